@@ -1,0 +1,16 @@
+#pragma once
+
+// The waits of the device link, in milliseconds. They are real in the program;
+// tests may shorten the long ones through this one seam (and one test checks
+// the values below).
+struct LinkTiming
+{
+    int detectionSleep = 100;   // one slice of the wait for an Identity Reply
+    int replySlice = 20;        // one slice of the wait for a settings reply
+    int replySlices = 25;       // slices before a get gives up
+    int connectRetryPause = 100;
+    int activeSensingLimit = 300;
+    int bootLoaderWait = 5000;  // the instrument restarting into its boot loader
+};
+
+LinkTiming& linkTiming();

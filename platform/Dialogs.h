@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+// Every question or report to the user goes through here, never straight to a
+// JUCE message box: the window program shows real modal boxes, the command-line
+// tool prints them, and tests script the answers and record what was shown.
+enum class DialogIcon { warning, question, information };
+
+enum class DialogKind { message, okCancel, yesNoCancel, chooseFiles, chooseFolder, askName };
+
+class Dialogs
+{
+public:
+    enum Answer { cancel = 0, yes = 1, no = 2 }; // the numbering of JUCE's Yes/No/Cancel box
+
+    virtual ~Dialogs() = default;
+
+    virtual void showMessage (DialogIcon icon, const juce::String& title, const juce::String& message) = 0;
+    // True for OK.
+    virtual bool showOkCancel (DialogIcon icon, const juce::String& title, const juce::String& message) = 0;
+    virtual Answer showYesNoCancel (DialogIcon icon, const juce::String& title, const juce::String& message) = 0;
+    // Empty when the user cancels.
+    virtual juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+                                                       const juce::String& patterns) = 0;
+    virtual juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) = 0;
+    // Asks for a name in a text field that starts with `name`; false when cancelled.
+    virtual bool askForName (const juce::String& title, const juce::String& message, juce::String& name) = 0;
+};
+
+Dialogs& dialogs();
+void setDialogs (Dialogs* replacement); // null restores the window program's real boxes
+
+// Real modal windows, on the message thread.
+class WindowDialogs : public Dialogs
+{
+public:
+    void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
+    bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
+    Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
+    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+                                               const juce::String& patterns) override;
+    juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
+    bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
+};
+
+// Records every box and answers from a plan; an unplanned question gets the
+// cautious answer (Cancel, nothing chosen).
+class ScriptedDialogs : public Dialogs
+{
+public:
+    struct Shown
+    {
+        DialogKind kind;
+        DialogIcon icon;
+        juce::String title, message;
+    };
+
+    // Plans, each used once in the order given.
+    void planOkCancel (bool ok);
+    void planYesNoCancel (Answer answer);
+    void planFiles (juce::Array<juce::File> files);
+    void planFolder (juce::File folder);
+    void planName (juce::String name); // an empty name stands for Cancel
+
+    std::vector<Shown> shown() const;
+    int countTitled (const juce::String& title) const;
+    void clear();
+
+    void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
+    bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
+    Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
+    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+                                               const juce::String& patterns) override;
+    juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
+    bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
+
+private:
+    void record (DialogKind, DialogIcon, const juce::String& title, const juce::String& message);
+
+    mutable std::mutex mutex;
+    std::vector<Shown> log;
+    std::deque<bool> okCancelPlan;
+    std::deque<Answer> yesNoCancelPlan;
+    std::deque<juce::Array<juce::File>> filesPlan;
+    std::deque<juce::File> folderPlan;
+    std::deque<juce::String> namePlan;
+};

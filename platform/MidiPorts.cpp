@@ -1,0 +1,337 @@
+#include "MidiPorts.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+//==============================================================================
+// System ports
+
+namespace
+{
+class SystemInput final : public MidiInputPort, private juce::MidiInputCallback
+{
+public:
+    SystemInput (const juce::MidiDeviceInfo& info, MidiInputPortCallback* cb) : callback (cb)
+    {
+        input = juce::MidiInput::openDevice (info.identifier, this);
+    }
+
+    bool isOpen() const { return input != nullptr; }
+    void start() override { input->start(); }
+    void stop() override { input->stop(); }
+    juce::String getName() const override { return input->getName(); }
+
+private:
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        if (callback != nullptr)
+            callback->handleIncomingMidiMessage (this, message);
+    }
+
+    MidiInputPortCallback* callback;
+    std::unique_ptr<juce::MidiInput> input;
+};
+
+class SystemOutput final : public MidiOutputPort
+{
+public:
+    explicit SystemOutput (std::unique_ptr<juce::MidiOutput> out) : output (std::move (out)) {}
+    void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
+    juce::String getName() const override { return output->getName(); }
+
+private:
+    std::unique_ptr<juce::MidiOutput> output;
+};
+
+juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray names;
+    for (auto& d : devices)
+        names.add (d.name);
+    return names;
+}
+} // namespace
+
+juce::StringArray SystemMidiPorts::getInputNames() { return namesOf (juce::MidiInput::getAvailableDevices()); }
+juce::StringArray SystemMidiPorts::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }
+
+std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput (int index, MidiInputPortCallback* callback)
+{
+    auto devices = juce::MidiInput::getAvailableDevices();
+    if (! juce::isPositiveAndBelow (index, devices.size()))
+        return nullptr;
+    auto input = std::make_unique<SystemInput> (devices[index], callback);
+    if (! input->isOpen())
+        return nullptr;
+    return input;
+}
+
+std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput (int index)
+{
+    auto devices = juce::MidiOutput::getAvailableDevices();
+    if (! juce::isPositiveAndBelow (index, devices.size()))
+        return nullptr;
+    auto output = juce::MidiOutput::openDevice (devices[index].identifier);
+    if (output == nullptr)
+        return nullptr;
+    return std::make_unique<SystemOutput> (std::move (output));
+}
+
+//==============================================================================
+// Virtual ports
+
+// An opened virtual input: a queue and a delivery thread of its own, so that
+// the callback runs as it would for a real port, never on the sender's thread.
+class VirtualMidiSource::OpenInput final : public MidiInputPort
+{
+public:
+    OpenInput (std::shared_ptr<VirtualMidiSource> src, MidiInputPortCallback* cb)
+        : source (std::move (src)), callback (cb)
+    {
+        source->attach (this);
+        thread = std::thread ([this] { deliverLoop(); });
+    }
+
+    ~OpenInput() override
+    {
+        source->detach (this);
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void start() override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        started = true;
+    }
+
+    void stop() override
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        started = false;
+        queue.clear();
+        // A stopped input delivers nothing: wait until a delivery in progress has
+        // returned, unless it is that delivery itself that stops the input.
+        if (std::this_thread::get_id() != thread.get_id())
+            drained.wait (lock, [this] { return ! delivering; });
+    }
+
+    juce::String getName() const override { return source->getName(); }
+
+    void push (const juce::MidiMessage& message)
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            if (! started || quit)
+                return;
+            queue.push_back (message);
+        }
+        wake.notify_one();
+    }
+
+private:
+    void deliverLoop()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        for (;;)
+        {
+            wake.wait (lock, [this] { return quit || ! queue.empty(); });
+            if (quit)
+                return;
+            auto message = std::move (queue.front());
+            queue.pop_front();
+            delivering = true;
+            lock.unlock();
+            if (callback != nullptr && ! source->hasVanished())
+                callback->handleIncomingMidiMessage (this, message);
+            lock.lock();
+            delivering = false;
+            drained.notify_all();
+        }
+    }
+
+    std::shared_ptr<VirtualMidiSource> source;
+    MidiInputPortCallback* callback;
+    std::mutex mutex;
+    std::condition_variable wake, drained;
+    std::deque<juce::MidiMessage> queue;
+    bool started = false, quit = false, delivering = false;
+    std::thread thread;
+};
+
+VirtualMidiSource::VirtualMidiSource (juce::String n) : name (std::move (n)) {}
+VirtualMidiSource::~VirtualMidiSource() = default;
+
+void VirtualMidiSource::send (const juce::MidiMessage& message)
+{
+    if (vanished)
+        return;
+    std::lock_guard<std::mutex> lock (inputsMutex);
+    for (auto* input : inputs)
+        input->push (message);
+}
+
+void VirtualMidiSource::vanish()
+{
+    vanished = true;
+}
+
+void VirtualMidiSource::attach (OpenInput* input)
+{
+    std::lock_guard<std::mutex> lock (inputsMutex);
+    inputs.push_back (input);
+}
+
+void VirtualMidiSource::detach (OpenInput* input)
+{
+    std::lock_guard<std::mutex> lock (inputsMutex);
+    inputs.erase (std::remove (inputs.begin(), inputs.end(), input), inputs.end());
+}
+
+VirtualMidiSink::VirtualMidiSink (juce::String n, Receiver r) : name (std::move (n)), receiver (std::move (r)) {}
+
+void VirtualMidiSink::deliver (const juce::MidiMessage& message)
+{
+    if (! vanished && receiver)
+        receiver (message);
+}
+
+namespace
+{
+class VirtualOutput final : public MidiOutputPort
+{
+public:
+    explicit VirtualOutput (std::shared_ptr<VirtualMidiSink> s) : sink (std::move (s)) {}
+    void sendMessageNow (const juce::MidiMessage& message) override { sink->deliver (message); }
+    juce::String getName() const override { return sink->getName(); }
+
+private:
+    std::shared_ptr<VirtualMidiSink> sink;
+};
+} // namespace
+
+std::shared_ptr<VirtualMidiSource> VirtualMidiPorts::addSource (const juce::String& name)
+{
+    auto source = std::make_shared<VirtualMidiSource> (name);
+    std::lock_guard<std::mutex> lock (mutex);
+    sources.push_back (source);
+    return source;
+}
+
+std::shared_ptr<VirtualMidiSink> VirtualMidiPorts::addSink (const juce::String& name, VirtualMidiSink::Receiver receiver)
+{
+    auto sink = std::make_shared<VirtualMidiSink> (name, std::move (receiver));
+    std::lock_guard<std::mutex> lock (mutex);
+    sinks.push_back (sink);
+    return sink;
+}
+
+void VirtualMidiPorts::remove (const std::shared_ptr<VirtualMidiSource>& source)
+{
+    source->vanish();
+    std::lock_guard<std::mutex> lock (mutex);
+    sources.erase (std::remove (sources.begin(), sources.end(), source), sources.end());
+}
+
+void VirtualMidiPorts::remove (const std::shared_ptr<VirtualMidiSink>& sink)
+{
+    sink->vanish();
+    std::lock_guard<std::mutex> lock (mutex);
+    sinks.erase (std::remove (sinks.begin(), sinks.end(), sink), sinks.end());
+}
+
+juce::StringArray VirtualMidiPorts::getInputNames()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    juce::StringArray names;
+    for (auto& s : sources)
+        names.add (s->getName());
+    return names;
+}
+
+juce::StringArray VirtualMidiPorts::getOutputNames()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    juce::StringArray names;
+    for (auto& s : sinks)
+        names.add (s->getName());
+    return names;
+}
+
+std::unique_ptr<MidiInputPort> VirtualMidiPorts::openInput (int index, MidiInputPortCallback* callback)
+{
+    std::shared_ptr<VirtualMidiSource> source;
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        if (! juce::isPositiveAndBelow (index, (int) sources.size()))
+            return nullptr;
+        source = sources[(size_t) index];
+    }
+    if (source->hasVanished() || source->isFailingToOpen())
+        return nullptr;
+    return std::make_unique<VirtualMidiSource::OpenInput> (source, callback);
+}
+
+std::unique_ptr<MidiOutputPort> VirtualMidiPorts::openOutput (int index)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    if (! juce::isPositiveAndBelow (index, (int) sinks.size()))
+        return nullptr;
+    auto sink = sinks[(size_t) index];
+    if (sink->hasVanished() || sink->isFailingToOpen())
+        return nullptr;
+    return std::make_unique<VirtualOutput> (sink);
+}
+
+//==============================================================================
+juce::StringArray CombinedMidiPorts::getInputNames()
+{
+    auto names = first.getInputNames();
+    names.addArray (second.getInputNames());
+    return names;
+}
+
+juce::StringArray CombinedMidiPorts::getOutputNames()
+{
+    auto names = first.getOutputNames();
+    names.addArray (second.getOutputNames());
+    return names;
+}
+
+std::unique_ptr<MidiInputPort> CombinedMidiPorts::openInput (int index, MidiInputPortCallback* callback)
+{
+    const int firstCount = first.getInputNames().size();
+    return index < firstCount ? first.openInput (index, callback) : second.openInput (index - firstCount, callback);
+}
+
+std::unique_ptr<MidiOutputPort> CombinedMidiPorts::openOutput (int index)
+{
+    const int firstCount = first.getOutputNames().size();
+    return index < firstCount ? first.openOutput (index) : second.openOutput (index - firstCount);
+}
+
+//==============================================================================
+namespace
+{
+std::atomic<MidiPortSystem*> installedPorts { nullptr };
+}
+
+MidiPortSystem& midiPorts()
+{
+    if (auto* ports = installedPorts.load())
+        return *ports;
+    static SystemMidiPorts systemPorts;
+    return systemPorts;
+}
+
+void setMidiPorts (MidiPortSystem* system)
+{
+    installedPorts = system;
+}

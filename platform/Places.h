@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+
+// The places of the operating system that the program uses. Tests point them
+// at temporary folders and see browser calls without a browser.
+class Places
+{
+public:
+    virtual ~Places() = default;
+    virtual juce::File executableFolder() = 0;
+    virtual juce::File commonApplicationDataFolder() = 0;
+    virtual juce::File documentsFolder() = 0;
+    // The user's home trash of the freedesktop.org trash specification (holds files/ and info/).
+    virtual juce::File trashFolder() = 0;
+    virtual bool openInBrowser (const juce::String& address) = 0;
+};
+
+Places& places();
+void setPlaces (Places* replacement); // null restores the system's places
+
+class SystemPlaces : public Places
+{
+public:
+    juce::File executableFolder() override;
+    juce::File commonApplicationDataFolder() override;
+    juce::File documentsFolder() override;
+    juce::File trashFolder() override;
+    bool openInBrowser (const juce::String& address) override;
+};
+
+// Every place a folder under one root; browser calls are recorded.
+class FolderPlaces : public Places
+{
+public:
+    explicit FolderPlaces (juce::File root);
+
+    juce::File executableFolder() override { return root.getChildFile ("bin"); }
+    juce::File commonApplicationDataFolder() override { return root.getChildFile ("appdata"); }
+    juce::File documentsFolder() override { return root.getChildFile ("documents"); }
+    juce::File trashFolder() override { return root.getChildFile ("Trash"); }
+    bool openInBrowser (const juce::String& address) override;
+
+    juce::StringArray openedAddresses() const;
+
+private:
+    juce::File root;
+    mutable std::mutex mutex;
+    juce::StringArray opened;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "SimulatorOptions.h"
+#include "platform/MidiPorts.h"
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The instrument, simulated: it reads bytes and answers bytes on the program's
+// SysEx frame, on a thread of its own, like the real one behind its USB port.
+// It knows nothing of the program's state.
+class SimulatedInstrument
+{
+public:
+    static constexpr const char* portName = "Quarzwell Simulator";
+    static constexpr int activeSensingInterval = 250;
+
+    explicit SimulatedInstrument (SimulatorOptions options = {});
+    ~SimulatedInstrument();
+
+    // Plugs it into virtual ports: a source and a sink named "Quarzwell Simulator".
+    void attachTo (VirtualMidiPorts& ports);
+    // Unplugs it: its ports vanish (open ones go silent) and leave the lists.
+    void unplug();
+
+    // The transport is anything that takes its messages; attachTo sets one.
+    using Sender = std::function<void (const juce::MidiMessage&)>;
+    void setSender (Sender sender);
+    // A message from the program; handled later on the instrument's thread.
+    void receive (const juce::MidiMessage& message);
+
+    // Options may change while it runs (a test switching a fault on).
+    void updateOptions (const std::function<void (SimulatorOptions&)>& change);
+    SimulatorOptions getOptions() const;
+
+    // What it holds, for tests and tools.
+    uint8_t storedSetting (int index) const;
+    void storeSetting (int index, uint8_t value);
+    bool isInBootLoader() const;
+    std::array<uint8_t, 4> firmwareVersion() const;
+
+    // Every message received, and every message sent, in order (Active Sensing left out).
+    std::vector<juce::MidiMessage> receivedMessages() const;
+    std::vector<juce::MidiMessage> sentMessages() const;
+
+private:
+    void runLoop();
+    void handle (const juce::MidiMessage& message);
+    void handleFirmwareMessage (const uint8_t* data, int size);
+    void handleBootLoaderMessage (const uint8_t* data, int size);
+    void answerIdentityRequest (const SimulatorOptions& options);
+    // Queues an answer after the fault options' noise and delay.
+    void answer (const juce::MidiMessage& message, const SimulatorOptions& options);
+    void schedule (const juce::MidiMessage& message, int delayMs);
+    void sendNow (const juce::MidiMessage& message);
+    void trace (const char* direction, const juce::MidiMessage& message);
+
+    mutable std::mutex mutex; // everything below
+    std::condition_variable wake;
+    SimulatorOptions options;
+    Sender sender;
+    std::deque<juce::MidiMessage> inbox;
+    struct Pending
+    {
+        juce::uint32 due;
+        juce::MidiMessage message;
+    };
+    std::deque<Pending> outbox; // in due order
+    std::vector<juce::MidiMessage> received, sent;
+    std::array<uint8_t, 9> settings { { 0, 0, 1, 0, 1, 1, 1, 0, 0 } };
+    bool inBootLoader = false;
+    int getsAnswered = 0;
+    uint8_t outgoingSequence = 0;
+    juce::uint32 startTime = 0;
+    bool quit = false;
+
+    std::unique_ptr<juce::FileOutputStream> traceStream;
+    VirtualMidiPorts* attachedPorts = nullptr;
+    std::shared_ptr<VirtualMidiSource> source;
+    std::shared_ptr<VirtualMidiSink> sink;
+    std::thread thread;
+};

@@ -1,0 +1,115 @@
+#include "SimulatorOptions.h"
+
+namespace
+{
+bool parseByte (const juce::String& text, int low, int high, int& out)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789"))
+        return false;
+    out = text.getIntValue();
+    return text.length() <= 5 && out >= low && out <= high;
+}
+
+bool parseDotted (const juce::String& text, uint8_t* bytes, int count)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ".", {});
+    if (parts.size() != count)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        int value = 0;
+        if (! parseByte (parts[i], 0, 127, value))
+            return false;
+        bytes[i] = (uint8_t) value;
+    }
+    return true;
+}
+} // namespace
+
+bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& options, juce::String& error)
+{
+    options = {};
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || trimmed == "1")
+        return true;
+
+    juce::StringArray items;
+    items.addTokens (trimmed, ",", {});
+    for (auto item : items)
+    {
+        item = item.trim();
+        const auto name = item.upToFirstOccurrenceOf ("=", false, false);
+        const auto value = item.fromFirstOccurrenceOf ("=", false, false);
+        const bool hasValue = item.containsChar ('=');
+        int number = 0;
+
+        auto bad = [&] (const juce::String& expected) {
+            error = "The simulator option \"" + item + "\" needs " + expected + ".";
+            return false;
+        };
+        auto flag = [&] (bool& target) {
+            if (hasValue)
+                return bad ("no value");
+            target = true;
+            return true;
+        };
+
+        if (name == "version")
+        {
+            if (! parseDotted (value, options.version, 4))
+                return bad ("a version of four numbers 0 to 127, like 1.0.2.1");
+        }
+        else if (name == "trace")
+        {
+            if (value.isEmpty() || ! juce::File::isAbsolutePath (value))
+                return bad ("an absolute file path");
+            options.trace = juce::File (value);
+        }
+        else if (name == "device-id")
+        {
+            if (! parseByte (value, 0, 127, number))
+                return bad ("a number 0 to 127");
+            options.deviceId = (uint8_t) number;
+        }
+        else if (name == "member")
+        {
+            if (! parseDotted (value, options.member, 2))
+                return bad ("two numbers, like 1.2");
+        }
+        else if (name == "late-reply")
+        {
+            if (! parseByte (value, 0, 60000, number))
+                return bad ("a delay in milliseconds");
+            options.replyDelayMs = number;
+        }
+        else if (name == "answer-limit")
+        {
+            if (! parseByte (value, 0, 60000, number))
+                return bad ("a number of answers");
+            options.answerLimit = number;
+        }
+        else if (name == "bootloader") { if (! flag (options.startInBootLoader)) return false; }
+        else if (name == "no-identity") { if (! flag (options.noIdentity)) return false; }
+        else if (name == "no-reply") { if (! flag (options.noReply)) return false; }
+        else if (name == "wrong-command") { if (! flag (options.wrongCommand)) return false; }
+        else if (name == "foreign-maker") { if (! flag (options.foreignMaker)) return false; }
+        else if (name == "no-active-sensing") { if (! flag (options.noActiveSensing)) return false; }
+        else if (name == "noise") { if (! flag (options.noise)) return false; }
+        else if (name == "oversize") { if (! flag (options.oversize)) return false; }
+        else if (name == "truncated-identity") { if (! flag (options.truncatedIdentity)) return false; }
+        else
+        {
+            error = "Unknown simulator option \"" + name + "\" (known: " + describe().joinIntoString (", ") + ").";
+            return false;
+        }
+    }
+    return true;
+}
+
+juce::StringArray SimulatorOptions::describe()
+{
+    return { "version=A.B.C.D",  "bootloader",   "trace=PATH",   "no-identity", "no-reply",
+             "answer-limit=N",   "late-reply=MS", "wrong-command", "device-id=N", "foreign-maker",
+             "member=A.B",       "no-active-sensing", "noise",   "oversize",    "truncated-identity" };
+}

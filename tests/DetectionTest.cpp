@@ -1,0 +1,210 @@
+#include "TestSupport.h"
+
+#include "device/Detection.h"
+#include "device/DeviceState.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+// One detection run without a window, with every progress value it reported.
+struct RunResult
+{
+    bool found;
+    std::vector<double> progress;
+    std::string output; // what it wrote to the standard output
+};
+
+RunResult detectOnce()
+{
+    HWDetector::setIdentityFamily (0x04, 0x00);
+    HWDetector::setIdentityMember (0x01, 0x01);
+    RunResult result;
+    ::testing::internal::CaptureStdout();
+    {
+        HWDetector::DetectionRun run;
+        run.run ([&] (double p) { result.progress.push_back (p); });
+    }
+    result.output = ::testing::internal::GetCapturedStdout();
+    result.found = deviceState().instrumentFound;
+    return result;
+}
+
+int identityRequestsReceived (const SimulatedInstrument& instrument)
+{
+    int count = 0;
+    for (auto& m : instrument.receivedMessages())
+        if (bytesOf (m) == std::vector<uint8_t> (HWDetector::identityRequest, HWDetector::identityRequest + 6))
+            ++count;
+    return count;
+}
+
+void expectProgress (const std::vector<double>& actual, const std::vector<double>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1e-9) << "progress value " << i;
+}
+} // namespace
+
+TEST (Detection, NoOutputAtAllEndsAtOnceWithProgressZero)
+{
+    VirtualMidiPorts ports;
+    ports.addSource ("Lonely input");
+    setMidiPorts (&ports);
+    auto result = detectOnce();
+    setMidiPorts (nullptr);
+
+    EXPECT_FALSE (result.found);
+    expectProgress (result.progress, { 0.0 });
+}
+
+TEST (Detection, FindsTheInstrumentAndRecordsPortsAndVersion)
+{
+    VirtualMidiPorts ports;
+    ports.addSource ("Broken input")->setFailsToOpen (true);
+    ports.addSource ("Keyboard");
+    SimulatorOptions options;
+    options.version[2] = 7;
+    SimulatedInstrument instrument (options);
+    instrument.attachTo (ports); // its input is the third, its output the first
+    setMidiPorts (&ports);
+
+    auto result = detectOnce();
+    setMidiPorts (nullptr);
+
+    ASSERT_TRUE (result.found);
+    EXPECT_EQ (deviceState().inputDeviceIndex, 2);
+    EXPECT_EQ (deviceState().outputDeviceIndex, 0);
+    uint8_t a, b, c, d;
+    HWDetector::getFirmwareVersion (a, b, c, d);
+    EXPECT_EQ (std::vector<int> ({ a, b, c, d }), std::vector<int> ({ 1, 0, 7, 1 }));
+    expectProgress (result.progress, { 0.0 });
+    EXPECT_NE (result.output.find ("Unable to open 0 \n"), std::string::npos);
+    EXPECT_NE (result.output.find ("Device family member2 : 1 !\n"), std::string::npos);
+}
+
+TEST (Detection, AReplyOnAnotherDevicesInputIsTakenWithTheAskedOutput)
+{
+    // The instrument is asked through "Desk Out" (the second output) and answers
+    // on "Desk In", which belongs to no output at all.
+    VirtualMidiPorts ports;
+    ports.addSource ("Desk In");
+    SimulatedInstrument instrument;
+    auto deskIn = ports.addSource ("Other In");
+    ports.addSink ("Silent Out", nullptr);
+    ports.addSink ("Desk Out", [&] (const juce::MidiMessage& m) { instrument.receive (m); });
+    instrument.setSender ([deskIn] (const juce::MidiMessage& m) { deskIn->send (m); });
+    setMidiPorts (&ports);
+
+    auto result = detectOnce();
+    setMidiPorts (nullptr);
+
+    ASSERT_TRUE (result.found);
+    EXPECT_EQ (deviceState().inputDeviceIndex, 1);
+    EXPECT_EQ (deviceState().outputDeviceIndex, 1);
+    // The silent output costs its five steps: one after the first wait, four at the second.
+    expectProgress (result.progress, { 0.0, 0.1, 0.5 });
+}
+
+TEST (Detection, RepliesThatAreTakenOrRefused)
+{
+    struct Case
+    {
+        const char* options;
+        bool found;
+        int requests;                  // Identity Requests the instrument received
+        std::vector<double> progress;  // one output
+    };
+    const Case cases[] = {
+        { "", true, 1, { 0.0 } },
+        { "device-id=127", true, 1, { 0.0 } },
+        { "device-id=5", false, 5, { 0.0 } },              // taken, not accepted: every try, no steps
+        { "foreign-maker", false, 1, { 0.0, 1.0 } },       // another maker: the output's tries end
+        { "member=1.2", false, 1, { 0.0, 1.0 } },
+        { "no-identity", false, 2, { 0.0, 0.2, 1.0 } },    // one full wait, then one short one
+        { "truncated-identity", false, 2, { 0.0, 0.2, 1.0 } }, // never read: as if nothing came
+        { "noise", true, 1, { 0.0 } },                     // notes and a settings SysEx are ignored
+        { "oversize", true, 1, { 0.0 } },
+        { "late-reply=300", true, 1, { 0.0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options);
+        SimulatorOptions options;
+        juce::String error;
+        ASSERT_TRUE (SimulatorOptions::parse (c.options, options, error)) << error;
+        SimulatedRig rig (options);
+
+        auto result = detectOnce();
+        EXPECT_EQ (result.found, c.found);
+        expectProgress (result.progress, c.progress);
+        EXPECT_EQ (identityRequestsReceived (rig.instrument), c.requests);
+    }
+}
+
+TEST (Detection, AFailedRunKeepsTheLastSuccessButClearsFound)
+{
+    {
+        SimulatedRig rig;
+        ASSERT_TRUE (detectOnce().found);
+    }
+    const int input = deviceState().inputDeviceIndex, output = deviceState().outputDeviceIndex;
+    uint8_t before[4];
+    deviceState().loadFirmwareVersion (before);
+
+    SimulatorOptions silent;
+    silent.noIdentity = true;
+    silent.version[0] = 9;
+    VirtualMidiPorts ports;
+    ports.addSource ("Extra");
+    SimulatedInstrument instrument (silent);
+    instrument.attachTo (ports);
+    setMidiPorts (&ports);
+    EXPECT_FALSE (detectOnce().found);
+    setMidiPorts (nullptr);
+
+    EXPECT_FALSE (deviceState().instrumentFound);
+    EXPECT_EQ (deviceState().inputDeviceIndex, input);
+    EXPECT_EQ (deviceState().outputDeviceIndex, output);
+    uint8_t after[4];
+    deviceState().loadFirmwareVersion (after);
+    EXPECT_EQ (std::vector<uint8_t> (after, after + 4), std::vector<uint8_t> (before, before + 4));
+}
+
+TEST (Detection, OpenInstrumentPortsOpensThePairOrNothing)
+{
+    LinkCallback callback;
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputPort> output;
+    {
+        SimulatedRig rig;
+        ASSERT_TRUE (openInstrumentPorts (&callback, input, output));
+        ASSERT_NE (input, nullptr);
+        ASSERT_NE (output, nullptr);
+        EXPECT_EQ (input->getName(), SimulatedInstrument::portName);
+        EXPECT_TRUE (waitUntil ([&] { return callback.activeSensings > 0; })) << "the input is started";
+        input.reset();
+        output.reset();
+    }
+    {
+        // Found, but its output then fails to open: nothing is handed out.
+        VirtualMidiPorts ports;
+        SimulatedInstrument instrument;
+        instrument.attachTo (ports);
+        setMidiPorts (&ports);
+        HWDetector::setPresenter ([&] (HWDetector::DetectionRun& run) {
+            run.run ([] (double) {});
+            instrument.unplug();
+        });
+        EXPECT_FALSE (openInstrumentPorts (&callback, input, output));
+        HWDetector::setPresenter ({});
+        setMidiPorts (nullptr);
+        EXPECT_TRUE (deviceState().instrumentFound);
+        EXPECT_EQ (input, nullptr);
+        EXPECT_EQ (output, nullptr);
+    }
+}
