@@ -1,0 +1,177 @@
+#include "DataFile.h"
+
+#include "platform/Dialogs.h"
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+const char* const unableToOpen = "Unable to open the data file.";
+const char* const unableToAllocate = "Unable to allocate memory for this data file.";
+
+void report (const char* title, const char* message)
+{
+    dialogs().showMessage (DialogIcon::warning, title, message);
+}
+
+// A zeroed buffer, or null when the memory can't be had (never throws).
+bool allocate (juce::HeapBlock<uint8_t>& block, int64_t size)
+{
+    if (size < 0 || size > std::numeric_limits<int32_t>::max())
+        return false;
+    block.calloc ((size_t) juce::jmax<int64_t> (size, 1));
+    return block != nullptr;
+}
+} // namespace
+
+//==============================================================================
+Crypter::Crypter (const uint8_t* keyBytes, int32_t length)
+    : keyLength (juce::jmax (length, 0)),
+      position (keyLength > 0 ? 4 % keyLength : 0)
+{
+    jassert (keyLength > 0); // an empty key would leave the file in plain text
+    key.calloc ((size_t) keyLength + 1);
+    if (keyLength > 0)
+        std::memcpy (key.get(), keyBytes, (size_t) keyLength);
+}
+
+int Crypter::crypt (uint8_t* buffer, int length)
+{
+    if (keyLength <= 0)
+        return length;
+    for (int i = 0; i < length; ++i)
+    {
+        buffer[i] ^= key[position];
+        if (++position == keyLength)
+            position = 0;
+    }
+    return length;
+}
+
+//==============================================================================
+DataFile::DataFile (const juce::File& f, const juce::String& keyText) : file (f)
+{
+    const auto utf8 = keyText.toUTF8();
+    keyLength = (int32_t) utf8.sizeInBytes() - 1;
+    key.calloc ((size_t) keyLength + 1);
+    std::memcpy (key.get(), utf8.getAddress(), (size_t) keyLength);
+    load();
+}
+
+DataFile::~DataFile()
+{
+    if (payload != nullptr && outputStream != nullptr)
+        store();
+    outputStream.reset();
+    inputStream.reset();
+    payload.reset();
+}
+
+const void* DataFile::getData() const
+{
+    return payload != nullptr ? payload->getData() : nullptr;
+}
+
+int32_t DataFile::getSize() const
+{
+    return payload != nullptr ? (int32_t) payload->getSize() : 0;
+}
+
+juce::MemoryInputStream* DataFile::getInputStream()
+{
+    if (payload == nullptr)
+        return nullptr;
+    if (inputStream == nullptr)
+        inputStream = std::make_unique<juce::MemoryInputStream> (*payload, false);
+    return inputStream.get();
+}
+
+juce::MemoryOutputStream* DataFile::getOutputStream()
+{
+    if (payload == nullptr)
+        return nullptr;
+    if (outputStream == nullptr)
+        outputStream = std::make_unique<juce::MemoryOutputStream> (*payload, false);
+    return outputStream.get();
+}
+
+void DataFile::load()
+{
+    if (! file.existsAsFile())
+    {
+        // A missing file is created empty (with its folders): a new, empty payload.
+        if (file.create().failed())
+        {
+            report ("Loading error", unableToOpen);
+            return;
+        }
+        payload = std::make_unique<juce::MemoryBlock>();
+        return;
+    }
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+    {
+        report ("Loading error", unableToOpen);
+        return;
+    }
+
+    const int64_t n = stream.getTotalLength();
+    juce::HeapBlock<uint8_t> buffer;
+    if (! allocate (buffer, n))
+    {
+        report ("Loading error", unableToAllocate);
+        return;
+    }
+    // A short read leaves zeros, which fail the header check below.
+    stream.read (buffer.get(), (int) n);
+    Crypter (key.get(), keyLength).crypt (buffer.get(), (int) n);
+
+    // A file too short to hold the key and the separator is no data file either.
+    if (n < keyLength + 1 || std::memcmp (buffer.get(), key.get(), (size_t) keyLength) != 0)
+    {
+        report ("Checking error", "This file is not an ulverin crypted firmware file.");
+        return;
+    }
+    // Byte K, the separator, is not examined.
+    payload = std::make_unique<juce::MemoryBlock> (buffer.get() + keyLength + 1, (size_t) (n - keyLength - 1));
+}
+
+void DataFile::store()
+{
+    outputStream->flush(); // trims the payload to what was written
+
+    const int64_t total = (int64_t) payload->getSize() + keyLength + 1;
+    juce::HeapBlock<uint8_t> buffer;
+    if (! allocate (buffer, total))
+    {
+        report ("Storing error", unableToAllocate);
+        return;
+    }
+    std::memcpy (buffer.get(), key.get(), (size_t) keyLength);
+    buffer[keyLength] = 0;
+    if (payload->getSize() > 0)
+        std::memcpy (buffer.get() + keyLength + 1, payload->getData(), payload->getSize());
+    Crypter (key.get(), keyLength).crypt (buffer.get(), (int) total);
+
+    // The new content goes to a temporary file beside the old one and replaces
+    // it only when it is whole, so a failed store never loses the file.
+    juce::TemporaryFile temporary (file);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary.getFile(), 32768);
+        if (out.openedOk())
+        {
+            out.write (buffer.get(), (size_t) total);
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
+    }
+    // The stream reports a short write only sometimes (disk full, size limit):
+    // the file's size tells for sure.
+    written = written && temporary.getFile().getSize() == total;
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+        report ("Storing error", unableToOpen);
+}

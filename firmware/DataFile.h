@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+
+// The keyed data file: the firmware release file and the preset files share it.
+// On disk every byte is XORed with a repeating key stream that starts at key
+// byte 4; the plaintext is the key text itself (the file's magic), one
+// separator byte, then the payload.
+
+inline constexpr const char* firmwareKey = "BeychltuhqidNkkjTfgldozm";
+inline constexpr const char* presetKey = "MtcdnlllmnmvVpybCtrunaQshc";
+
+// The key stream. Enciphering and deciphering are the same operation; a fresh
+// Crypter starts every file at key byte 4.
+class Crypter
+{
+public:
+    Crypter (const uint8_t* key, int32_t keyLength);
+
+    // XORs `length` bytes in place and moves along the key. Returns length.
+    int crypt (uint8_t* buffer, int length);
+
+private:
+    juce::HeapBlock<uint8_t> key;
+    int32_t keyLength;
+    int32_t position;
+};
+
+// One use of one data file. Loads and deciphers in the constructor; rewrites
+// the file in the destructor if the output stream was asked for. Every problem
+// is shown to the user here; callers see only a missing payload.
+class DataFile
+{
+public:
+    DataFile (const juce::File& file, const juce::String& keyText);
+    ~DataFile();
+
+    // Null and 0 when there is no payload (after any load error).
+    const void* getData() const;
+    int32_t getSize() const;
+
+    // Created on the first call and owned here; null without a payload.
+    juce::MemoryInputStream* getInputStream();
+    // Writes from offset 0 and replaces the payload; asking for it marks the
+    // file for rewriting.
+    juce::MemoryOutputStream* getOutputStream();
+
+private:
+    void load();
+    void store();
+
+    juce::File file;
+    std::unique_ptr<juce::MemoryBlock> payload;
+    std::unique_ptr<juce::MemoryInputStream> inputStream;
+    std::unique_ptr<juce::MemoryOutputStream> outputStream;
+    juce::HeapBlock<uint8_t> key;
+    int32_t keyLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (DataFile)
+};

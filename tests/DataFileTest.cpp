@@ -1,0 +1,300 @@
+#include "firmware/DataFile.h"
+#include "platform/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+Bytes keyBytes (const char* key)
+{
+    return Bytes (key, key + std::strlen (key));
+}
+
+// The cipher written out from the file layout, independently of Crypter:
+// byte i is XORed with key byte (4 + i) mod K.
+Bytes encipher (const Bytes& plain, const char* key)
+{
+    const auto k = keyBytes (key);
+    Bytes out (plain);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] ^= k[(4 + i) % k.size()];
+    return out;
+}
+
+Bytes plainFile (const char* key, uint8_t separator, const Bytes& payload)
+{
+    Bytes plain = keyBytes (key);
+    plain.push_back (separator);
+    plain.insert (plain.end(), payload.begin(), payload.end());
+    return plain;
+}
+
+Bytes readBytes (const juce::File& f)
+{
+    juce::MemoryBlock block;
+    f.loadFileAsData (block);
+    const auto* p = static_cast<const uint8_t*> (block.getData());
+    return Bytes (p, p + block.getSize());
+}
+
+void writeBytes (const juce::File& f, const Bytes& bytes)
+{
+    f.deleteFile();
+    juce::FileOutputStream out (f);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
+}
+
+Bytes payloadOf (const DataFile& data)
+{
+    const auto* p = static_cast<const uint8_t*> (data.getData());
+    return p == nullptr ? Bytes() : Bytes (p, p + data.getSize());
+}
+
+class DataFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("datafile", "");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        setDialogs (&boxes);
+    }
+
+    void TearDown() override
+    {
+        setDialogs (nullptr);
+        folder.deleteRecursively();
+    }
+
+    // Writes a payload through a DataFile, as the program stores one.
+    void store (const juce::File& f, const char* key, const Bytes& payload)
+    {
+        DataFile data (f, key);
+        auto* out = data.getOutputStream();
+        ASSERT_NE (out, nullptr);
+        out->write (payload.data(), payload.size());
+    }
+
+    juce::File folder;
+    ScriptedDialogs boxes;
+};
+
+TEST_F (DataFileTest, KeyStreamStartsAtKeyByteFourAndWraps)
+{
+    for (const char* key : { firmwareKey, presetKey })
+    {
+        SCOPED_TRACE (key);
+        const auto k = keyBytes (key);
+        const int n = (int) k.size() + 6; // past the wrap, and once more round to byte 4
+        Bytes buffer ((size_t) n, 0);
+
+        Crypter crypter (k.data(), (int32_t) k.size());
+        // In two pieces: the position carries over from one call to the next.
+        EXPECT_EQ (crypter.crypt (buffer.data(), 3), 3);
+        EXPECT_EQ (crypter.crypt (buffer.data() + 3, n - 3), n - 3);
+
+        EXPECT_EQ (buffer[0], k[4]);
+        EXPECT_EQ (buffer[k.size() - 5], k.back());
+        EXPECT_EQ (buffer[k.size() - 4], k[0]);
+        EXPECT_EQ (buffer[k.size()], k[4]);
+        EXPECT_EQ (buffer, encipher (Bytes ((size_t) n, 0), key));
+
+        // The same operation deciphers.
+        Crypter (k.data(), (int32_t) k.size()).crypt (buffer.data(), n);
+        EXPECT_EQ (buffer, Bytes ((size_t) n, 0));
+    }
+}
+
+TEST_F (DataFileTest, StoredFileHasTheLayoutAndReadsBack)
+{
+    const auto f = folder.getChildFile ("release.qzf");
+    Bytes payload;
+    for (int i = 0; i < 300; ++i)
+        payload.push_back ((uint8_t) (i * 7 + 3));
+
+    store (f, firmwareKey, payload);
+    EXPECT_EQ (readBytes (f), encipher (plainFile (firmwareKey, 0x00, payload), firmwareKey));
+
+    {
+        DataFile data (f, firmwareKey);
+        EXPECT_EQ (payloadOf (data), payload);
+        auto* in = data.getInputStream();
+        ASSERT_NE (in, nullptr);
+        EXPECT_EQ (in, data.getInputStream());
+        EXPECT_EQ (in->getPosition(), 0);
+        EXPECT_EQ (in->readByte(), (char) payload[0]);
+    }
+    // Only reading: the file is left as it was, and no stray files appear.
+    EXPECT_EQ (readBytes (f), encipher (plainFile (firmwareKey, 0x00, payload), firmwareKey));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_TRUE (boxes.shown().empty());
+}
+
+TEST_F (DataFileTest, RewritingReplacesThePayload)
+{
+    const auto f = folder.getChildFile ("x.preset");
+    store (f, presetKey, Bytes (87, 0x5a));
+
+    // A shorter write shortens the payload.
+    store (f, presetKey, { 1, 2, 3 });
+    EXPECT_EQ (payloadOf (DataFile (f, presetKey)), (Bytes { 1, 2, 3 }));
+
+    // Asking for the stream and writing nothing leaves the key and separator alone.
+    {
+        DataFile data (f, presetKey);
+        ASSERT_NE (data.getOutputStream(), nullptr);
+        EXPECT_EQ (data.getOutputStream(), data.getOutputStream());
+    }
+    EXPECT_EQ (readBytes (f), encipher (plainFile (presetKey, 0x00, {}), presetKey));
+    EXPECT_EQ (readBytes (f).size(), std::strlen (presetKey) + 1);
+    EXPECT_TRUE (boxes.shown().empty());
+}
+
+TEST_F (DataFileTest, LoadingFilesOnDisk)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes fileBytes;
+        bool loads;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        { "key and separator only: present, empty", encipher (plainFile (firmwareKey, 0, {}), firmwareKey), true, {} },
+        { "separator not examined", encipher (plainFile (firmwareKey, 0x6b, { 9, 8 }), firmwareKey), true, { 9, 8 } },
+        { "preset file opened with the firmware key", encipher (plainFile (presetKey, 0, { 1 }), presetKey), false, {} },
+        { "not enciphered", plainFile (firmwareKey, 0, { 1 }), false, {} },
+        { "key without separator", encipher (keyBytes (firmwareKey), firmwareKey), false, {} },
+        { "a few bytes of the key", encipher (Bytes (firmwareKey, firmwareKey + 5), firmwareKey), false, {} },
+        { "empty file", {}, false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        boxes.clear();
+        const auto f = folder.getChildFile ("case.qzf");
+        writeBytes (f, c.fileBytes);
+        {
+            DataFile data (f, firmwareKey);
+            if (c.loads)
+            {
+                EXPECT_EQ (payloadOf (data), c.payload);
+                ASSERT_NE (data.getInputStream(), nullptr);
+                EXPECT_EQ (data.getInputStream()->getNumBytesRemaining(), (juce::int64) c.payload.size());
+                EXPECT_TRUE (boxes.shown().empty());
+            }
+            else
+            {
+                EXPECT_EQ (data.getData(), nullptr);
+                EXPECT_EQ (data.getSize(), 0);
+                EXPECT_EQ (data.getInputStream(), nullptr);
+                EXPECT_EQ (data.getOutputStream(), nullptr);
+                ASSERT_EQ (boxes.shown().size(), 1u);
+                EXPECT_EQ (boxes.shown()[0].title, "Checking error");
+                EXPECT_EQ (boxes.shown()[0].message, "This file is not an ulverin crypted firmware file.");
+                EXPECT_EQ (boxes.shown()[0].icon, DialogIcon::warning);
+            }
+        }
+        // Nothing is written on a load error, nor by a reader.
+        EXPECT_EQ (readBytes (f), c.fileBytes);
+    }
+}
+
+TEST_F (DataFileTest, MissingFileIsCreatedWithItsFolders)
+{
+    const auto f = folder.getChildFile ("a/b/new.preset");
+    {
+        DataFile data (f, presetKey);
+        ASSERT_NE (data.getInputStream(), nullptr); // present, and empty
+        EXPECT_TRUE (data.getInputStream()->isExhausted());
+        EXPECT_EQ (data.getSize(), 0);
+    }
+    EXPECT_TRUE (f.existsAsFile());
+    EXPECT_EQ (f.getSize(), 0);
+    EXPECT_TRUE (boxes.shown().empty());
+
+    // Where it can't be created (a file stands where its folder should be).
+    const auto blocked = f.getChildFile ("inside.preset");
+    {
+        DataFile data (blocked, presetKey);
+        EXPECT_EQ (data.getInputStream(), nullptr);
+        EXPECT_EQ (data.getOutputStream(), nullptr);
+    }
+    ASSERT_EQ (boxes.shown().size(), 1u);
+    EXPECT_EQ (boxes.shown()[0].title, "Loading error");
+    EXPECT_EQ (boxes.shown()[0].message, "Unable to open the data file.");
+}
+
+// A store that can't complete must leave the old file whole and say so.
+class FailingStoreTest : public DataFileTest
+{
+protected:
+    void expectOldFileKept (const juce::File& f, const std::function<void()>& storeThatFails)
+    {
+        const auto before = encipher (plainFile (presetKey, 0, Bytes (87, 0x11)), presetKey);
+        writeBytes (f, before);
+        boxes.clear();
+
+        storeThatFails();
+
+        EXPECT_EQ (readBytes (f), before);
+        ASSERT_EQ (boxes.shown().size(), 1u);
+        EXPECT_EQ (boxes.shown()[0].title, "Storing error");
+        EXPECT_EQ (boxes.shown()[0].message, "Unable to open the data file.");
+        EXPECT_EQ (boxes.shown()[0].icon, DialogIcon::warning);
+        // No half-written temporary file is left behind.
+        EXPECT_EQ (f.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    }
+};
+
+// Files may grow no further than `bytes` while it lives: the kernel cuts
+// writes short, as on a full disk (and even for root, unlike permissions).
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &old);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    rlimit old {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST_F (FailingStoreTest, DiskFullMidWrite)
+{
+    const auto f = folder.getChildFile ("full.preset");
+    expectOldFileKept (f, [&] {
+        auto data = std::make_unique<DataFile> (f, presetKey);
+        ASSERT_NE (data->getOutputStream(), nullptr);
+        data->getOutputStream()->write (Bytes (40000, 0x22).data(), 40000);
+        const FileSizeLimit limit (1024);
+        data.reset();
+    });
+}
+
+TEST_F (FailingStoreTest, NoRoomForTheTemporaryFile)
+{
+    // The longest name the folder takes: the temporary name beside it is too long.
+    const auto f = folder.getChildFile (juce::String::repeatedString ("p", 248) + ".preset");
+    expectOldFileKept (f, [&] {
+        DataFile data (f, presetKey);
+        ASSERT_NE (data.getOutputStream(), nullptr);
+        data.getOutputStream()->writeByte (1);
+    });
+}
+} // namespace
