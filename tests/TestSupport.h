@@ -4,6 +4,7 @@
 // program's port system, and waits that run the message loop until a condition
 // holds (never a fixed sleep).
 
+#include "device/Detection.h"
 #include "device/DeviceLink.h"
 #include "device/SysEx.h"
 #include "platform/MidiPorts.h"
@@ -51,6 +52,9 @@ struct SimulatedRig
     {
         instrument.attachTo (ports);
         setMidiPorts (&ports);
+        // Look for the instrument running its firmware, as the application does.
+        HWDetector::setIdentityFamily (0x04, 0x00);
+        HWDetector::setIdentityMember (0x01, 0x01);
     }
 
     ~SimulatedRig() { setMidiPorts (nullptr); }

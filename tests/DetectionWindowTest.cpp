@@ -1,0 +1,54 @@
+#include "TestSupport.h"
+
+#include "app/DetectionWindow.h"
+#include "device/DeviceState.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace
+{
+// Watches, from the message thread, which windows are up while a run goes on.
+struct WindowWatcher : juce::Timer
+{
+    WindowWatcher() { startTimer (10); }
+    ~WindowWatcher() override { stopTimer(); }
+    void timerCallback() override
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); w != nullptr && w->isShowing())
+                titles.addIfNotAlreadyThere (w->getName());
+    }
+    juce::StringArray titles;
+};
+} // namespace
+
+TEST (DetectionWindow, ShowsItsProgressWhileTheRunFindsTheInstrument)
+{
+    // A silent output first: the window is up for more than a second.
+    VirtualMidiPorts ports;
+    ports.addSink ("Silent", nullptr);
+    SimulatedInstrument instrument;
+    instrument.attachTo (ports);
+    setMidiPorts (&ports);
+    HWDetector::setIdentityFamily (0x04, 0x00);
+    HWDetector::setIdentityMember (0x01, 0x01);
+    HWDetector::showDetectionWindows();
+
+    WindowWatcher watcher;
+    LinkCallback callback;
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<MidiOutputPort> output;
+    const bool found = openInstrumentPorts (&callback, input, output);
+
+    HWDetector::setPresenter ({});
+    setMidiPorts (nullptr);
+    ASSERT_TRUE (found);
+    EXPECT_EQ (deviceState().outputDeviceIndex, 1);
+    EXPECT_TRUE (watcher.titles.contains (HWDetector::DetectionWindow::title)) << watcher.titles.joinIntoString (", ");
+
+    // Gone again once the run has ended.
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        EXPECT_FALSE (juce::TopLevelWindow::getTopLevelWindow (i)->isShowing());
+}
