@@ -211,6 +211,9 @@ void SimulatedInstrument::handleFirmwareMessage (const uint8_t* d, int size)
         return;
     }
 
+    if (handlePresetMessage (d, size))
+        return;
+
     for (size_t i = 0; i < settingsTable.size(); ++i)
     {
         const auto& info = settingsTable[i];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimulatedPresetSlots.h"
 #include "SimulatorOptions.h"
 #include "platform/MidiPorts.h"
 
@@ -53,6 +54,8 @@ private:
     void handle (const juce::MidiMessage& message);
     void handleFirmwareMessage (const uint8_t* data, int size);
     void handleBootLoaderMessage (const uint8_t* data, int size);
+    // Preset dumps and uploads (commands 15 to 1B); false when not one of them.
+    bool handlePresetMessage (const uint8_t* data, int size);
     void answerIdentityRequest (const SimulatorOptions& options);
     // Queues an answer after the fault options' noise and delay.
     void answer (const juce::MidiMessage& message, const SimulatorOptions& options);
@@ -74,6 +77,7 @@ private:
     std::vector<juce::MidiMessage> received, sent;
     std::array<uint8_t, 9> settings { { 0, 0, 1, 0, 1, 1, 1, 0, 0 } };
     bool inBootLoader = false;
+    PresetSlots presets;
     int getsAnswered = 0;
     uint8_t outgoingSequence = 0;
     juce::uint32 startTime = 0;
