@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/TabbedComponentWarp.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <memory>
+
+class GUIParametersTab;
+class GUIFirmwareTab;
+class SwitchButton;
+
+// The editor (Part 1.3): two tabs, the connect lamp and the connection label.
+class GUIEditorWindow : public juce::Component,
+                        public TabbedComponentWarp::TabbedComponentListener,
+                        public juce::ActionBroadcaster,
+                        public juce::Button::Listener
+{
+public:
+    GUIEditorWindow();
+    ~GUIEditorWindow() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void tabChanged (TabbedComponentWarp* source, int newTabIndex, const juce::String& newTabName) override;
+    void buttonClicked (juce::Button* button) override;
+
+    void setActionListener (juce::ActionListener* listener);
+    void refresh();
+    void setConnected (bool connected);
+    void setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+
+    void showReceiveChannel (int value);
+    void showTransmitChannel (int value);
+    void showAudioGateThreshold (int value);
+    void showLfoKeyRetrigger (bool on);
+    void showArpeggiatorHold (bool on);
+    void showNotePriority (int value);
+    void showLegatoMode (int value);
+    void showVelocityResponse (int value);
+    void showAftertouchResponse (int value);
+
+    GUIParametersTab& getParametersTab() noexcept { return *parametersTab; }
+    GUIFirmwareTab& getFirmwareTab() noexcept { return *firmwareTab; }
+    TabbedComponentWarp& getTabs() noexcept { return *tabs; }
+    SwitchButton& getConnectButton() noexcept { return *connectButton; }
+    juce::Label& getConnectionLabel() noexcept { return *connectionLabel; }
+
+private:
+    GUIParametersTab* parametersTab = nullptr; // owned by tabs
+    GUIFirmwareTab* firmwareTab = nullptr;     // owned by tabs
+    std::unique_ptr<TabbedComponentWarp> tabs;
+    std::unique_ptr<SwitchButton> connectButton;
+    std::unique_ptr<juce::Label> connectionLabel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUIEditorWindow)
+};

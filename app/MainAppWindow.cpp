@@ -1,0 +1,64 @@
+#include "app/MainAppWindow.h"
+
+#include "app/GUIEditorWindow.h"
+
+namespace
+{
+juce::String applicationName()
+{
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        return application->getApplicationName();
+    return MainAppWindow::defaultTitle;
+}
+} // namespace
+
+MainAppWindow::MainAppWindow()
+    : juce::DocumentWindow (applicationName(), juce::Colour (0xFFD3D3D3),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton
+                                | juce::DocumentWindow::closeButton,
+                            true)
+{
+    centreWithSize (793, 433);
+    setUsingNativeTitleBar (true);
+    setVisible (true);
+    setResizable (false, false);
+
+    editor.reset (new GUIEditorWindow());
+    setContentNonOwned (editor.get(), false);
+}
+
+MainAppWindow::~MainAppWindow()
+{
+    clearContentComponent();
+    editor = nullptr;
+}
+
+void MainAppWindow::closeButtonPressed()
+{
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->systemRequestedQuit();
+}
+
+void MainAppWindow::setActionListener (juce::ActionListener* listener)
+{
+    editor->setActionListener (listener);
+    editor->addActionListener (listener);
+}
+
+void MainAppWindow::refresh() { editor->refresh(); }
+void MainAppWindow::setConnected (bool connected) { editor->setConnected (connected); }
+
+void MainAppWindow::setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    editor->setFirmwareVersion (a, b, c, d);
+}
+
+void MainAppWindow::showReceiveChannel (int value)     { editor->showReceiveChannel (value); }
+void MainAppWindow::showTransmitChannel (int value)    { editor->showTransmitChannel (value); }
+void MainAppWindow::showAudioGateThreshold (int value) { editor->showAudioGateThreshold (value); }
+void MainAppWindow::showLfoKeyRetrigger (bool on)      { editor->showLfoKeyRetrigger (on); }
+void MainAppWindow::showArpeggiatorHold (bool on)      { editor->showArpeggiatorHold (on); }
+void MainAppWindow::showNotePriority (int value)       { editor->showNotePriority (value); }
+void MainAppWindow::showLegatoMode (int value)         { editor->showLegatoMode (value); }
+void MainAppWindow::showVelocityResponse (int value)   { editor->showVelocityResponse (value); }
+void MainAppWindow::showAftertouchResponse (int value) { editor->showAftertouchResponse (value); }

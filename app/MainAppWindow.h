@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <memory>
+
+class GUIEditorWindow;
+
+// The program's only top-level window (Part 1.3). It forwards every call of the
+// application to the editor, which is its content component.
+class MainAppWindow : public juce::DocumentWindow
+{
+public:
+    MainAppWindow();
+    ~MainAppWindow() override;
+
+    // Asks the running application to quit (its systemRequestedQuit); does not
+    // close the window itself. Without an application object it does nothing.
+    void closeButtonPressed() override;
+
+    void setActionListener (juce::ActionListener* listener);
+    void refresh();
+    void setConnected (bool connected);
+    void setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+
+    void showReceiveChannel (int value);
+    void showTransmitChannel (int value);
+    void showAudioGateThreshold (int value);
+    void showLfoKeyRetrigger (bool on);
+    void showArpeggiatorHold (bool on);
+    void showNotePriority (int value);
+    void showLegatoMode (int value);
+    void showVelocityResponse (int value);
+    void showAftertouchResponse (int value);
+
+    GUIEditorWindow& getEditor() noexcept { return *editor; }
+
+    static constexpr const char* defaultTitle = "Quarzwell Connection";
+
+private:
+    std::unique_ptr<GUIEditorWindow> editor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainAppWindow)
+};

@@ -1,0 +1,494 @@
+// The parameters tab (Part 1.4), the firmware tab (Part 3.5) and the main
+// window with its editor (Part 1.3), as real windows on the X display.
+
+#include "GuiTestSupport.h"
+
+#include "app/GUIEditorWindow.h"
+#include "app/GUIParametersTab.h"
+#include "app/MainAppWindow.h"
+#include "controls/SwitchButton.h"
+#include "firmware/GUIFirmwareTab.h"
+#include "platform/Places.h"
+#include "resources/Artwork.h"
+
+#include <gtest/gtest.h>
+
+using namespace gui_testing;
+
+//==============================================================================
+// Parameters tab
+TEST (ParametersTab, SizeAndTheBoundsOfPart14)
+{
+    GUIParametersTab tab;
+    EXPECT_EQ (tab.getBounds(), juce::Rectangle<int> (0, 0, 795, 420));
+    EXPECT_EQ (tab.getMidiChooser().getBounds(), juce::Rectangle<int> (80, 220, 288, 120));
+    EXPECT_EQ (tab.getInputGain().getBounds(), juce::Rectangle<int> (280, 106, 29, 65));
+    EXPECT_EQ (tab.getKeyboard().getBounds(), juce::Rectangle<int> (381, 98, 224, 240));
+    EXPECT_EQ (tab.getLfo().getBounds(), juce::Rectangle<int> (439, 106, 29, 65));
+    EXPECT_EQ (tab.getVelocitySelector().getBounds(), juce::Rectangle<int> (533, 225, 29, 65));
+    EXPECT_EQ (tab.getAftertouchSelector().getBounds(), juce::Rectangle<int> (644, 225, 29, 65));
+    EXPECT_EQ (tab.getArpHold().getBounds(), juce::Rectangle<int> (644, 106, 29, 65));
+
+    // the children of the panels (Parts 4.2, 4.3)
+    EXPECT_EQ (tab.getKeyboard().getMKeyButton().getBounds(), juce::Rectangle<int> (58, 129, 29, 65));
+    EXPECT_EQ (tab.getKeyboard().getLKeyButton().getBounds(), juce::Rectangle<int> (152, 9, 29, 65));
+    EXPECT_EQ (tab.getMidiChooser().getMidiOutButton().getBounds(), juce::Rectangle<int> (42, 17, 66, 65));
+    EXPECT_EQ (tab.getMidiChooser().getMidiInButton().getBounds(), juce::Rectangle<int> (168, 16, 66, 65));
+    for (juce::Component* single : { (juce::Component*) &tab.getInputGain(), (juce::Component*) &tab.getLfo(),
+                                     (juce::Component*) &tab.getVelocitySelector(),
+                                     (juce::Component*) &tab.getAftertouchSelector(), (juce::Component*) &tab.getArpHold() })
+        EXPECT_EQ (single->getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 29, 65));
+
+    // the panels' own sizes before the tab places them
+    EXPECT_EQ (GUIVelocitySelector().getBounds(), juce::Rectangle<int> (0, 0, 34, 76));
+    EXPECT_EQ (GUIAftertouchSelector().getBounds(), juce::Rectangle<int> (0, 0, 34, 76));
+    EXPECT_EQ (GUIArpHold().getBounds(), juce::Rectangle<int> (0, 0, 34, 76));
+    EXPECT_EQ (GUILFO().getBounds(), juce::Rectangle<int> (0, 0, 29, 65));
+    EXPECT_EQ (GUIInputGain().getBounds(), juce::Rectangle<int> (0, 0, 29, 65));
+    EXPECT_EQ (GUIKeyboard().getBounds(), juce::Rectangle<int> (0, 0, 224, 240));
+    EXPECT_EQ (GUIMIDIChooser().getBounds(), juce::Rectangle<int> (0, 0, 288, 120));
+}
+
+TEST (ParametersTab, StackingOrderAndHitTesting)
+{
+    GUIParametersTab tab;
+    tab.setVisible (true);
+    // children in creation order
+    ASSERT_EQ (tab.getNumChildComponents(), 7);
+    EXPECT_EQ (tab.getChildComponent (0), &tab.getMidiChooser());
+    EXPECT_EQ (tab.getChildComponent (1), &tab.getInputGain());
+    EXPECT_EQ (tab.getChildComponent (2), &tab.getKeyboard());
+    EXPECT_EQ (tab.getChildComponent (3), &tab.getLfo());
+    EXPECT_EQ (tab.getChildComponent (4), &tab.getVelocitySelector());
+    EXPECT_EQ (tab.getChildComponent (5), &tab.getAftertouchSelector());
+    EXPECT_EQ (tab.getChildComponent (6), &tab.getArpHold());
+
+    // a point inside lfo's bounds, which keyboard's bounds also contain, reaches lfo
+    for (auto p : { juce::Point<int> (440, 107), juce::Point<int> (453, 138), juce::Point<int> (467, 170) })
+    {
+        ASSERT_TRUE (tab.getKeyboard().getBounds().contains (p));
+        auto* hit = tab.getComponentAt (p);
+        EXPECT_EQ (hit, &tab.getLfo().getSwitchButton()) << p.toString();
+        EXPECT_FALSE (tab.getKeyboard().isParentOf (hit)) << p.toString();
+    }
+    // and the velocity switch likewise
+    auto* hit = tab.getComponentAt (juce::Point<int> (547, 257));
+    EXPECT_EQ (hit, &tab.getVelocitySelector().getSwitchButton());
+    // the keyboard's own switches where they are
+    EXPECT_EQ (tab.getComponentAt (juce::Point<int> (381 + 58 + 14, 98 + 129 + 32)), &tab.getKeyboard().getMKeyButton());
+    EXPECT_EQ (tab.getComponentAt (juce::Point<int> (381 + 152 + 14, 98 + 9 + 32)), &tab.getKeyboard().getLKeyButton());
+    // transparent corners of a switch still take the mouse (alpha threshold 0)
+    EXPECT_EQ (tab.getComponentAt (juce::Point<int> (644, 106)), &tab.getArpHold().getSwitchButton());
+}
+
+TEST (ParametersTab, AClickInsideLfoReachesLfoNotKeyboard)
+{
+    GUIParametersTab tab;
+    DesktopHost host (tab);
+    MessageLog log;
+    tab.setActionListener (&log);
+    Mouse::clickAt (tab, { 453, 120 });
+    Mouse::leave (tab);
+    EXPECT_EQ (log.messages, juce::StringArray ("LFO  1"));
+    EXPECT_EQ (tab.getLfo().getValue(), 1);
+    EXPECT_EQ (tab.getKeyboard().getMKeyValue(), 0);
+    EXPECT_EQ (tab.getKeyboard().getLKeyValue(), 0);
+}
+
+TEST (ParametersTab, LegatoZeroShowsOffOneAndMoreShowOn)
+{
+    GUIParametersTab tab;
+    auto& legato = tab.getKeyboard();
+    for (int v : { 1, 0, 2, 0, 127, -3 })
+    {
+        tab.showLegatoMode (v);
+        const bool on = v > 0;
+        EXPECT_EQ (legato.getLKeyValue(), on ? 1 : 0) << v;
+        EXPECT_TRUE (legato.getLKeyButton().getNormalImage() == (on ? artwork::switchTop() : artwork::switchBottom())) << v;
+    }
+}
+
+TEST (ParametersTab, ShowSettersReachTheirControlsAndSendNothing)
+{
+    GUIParametersTab tab;
+    MessageLog log;
+    tab.setActionListener (&log);
+    tab.addActionListener (&log);
+    tab.showReceiveChannel (16);
+    tab.showTransmitChannel (9);
+    tab.showAudioGateThreshold (1);
+    tab.showLfoKeyRetrigger (true);
+    tab.showArpeggiatorHold (true);
+    tab.showNotePriority (2);
+    tab.showLegatoMode (1);
+    tab.showVelocityResponse (1);
+    tab.showAftertouchResponse (0);
+    EXPECT_EQ (tab.getMidiChooser().getMidiInValue(), 16u);
+    EXPECT_EQ (tab.getMidiChooser().getMidiOutValue(), 9u);
+    EXPECT_EQ (tab.getInputGain().getValue(), 1);
+    EXPECT_EQ (tab.getLfo().getValue(), 1);
+    EXPECT_EQ (tab.getArpHold().getValue(), 1);
+    EXPECT_EQ (tab.getKeyboard().getMKeyValue(), 2);
+    EXPECT_EQ (tab.getKeyboard().getLKeyValue(), 1);
+    EXPECT_EQ (tab.getVelocitySelector().getValue(), 1);
+    EXPECT_EQ (tab.getAftertouchSelector().getValue(), 0);
+    pump (60);
+    EXPECT_TRUE (log.messages.isEmpty());
+}
+
+TEST (ParametersTab, TheListenerHearsEveryControl)
+{
+    GUIParametersTab tab;
+    DesktopHost host (tab);
+    MessageLog log;
+    tab.setActionListener (&log);
+    Mouse::click (tab.getMidiChooser().getMidiInButton());
+    Mouse::click (tab.getMidiChooser().getMidiOutButton());
+    Mouse::click (tab.getInputGain().getSwitchButton());
+    Mouse::click (tab.getKeyboard().getMKeyButton());
+    Mouse::click (tab.getKeyboard().getLKeyButton());
+    Mouse::click (tab.getLfo().getSwitchButton());
+    Mouse::click (tab.getArpHold().getSwitchButton());
+    Mouse::click (tab.getVelocitySelector().getSwitchButton());
+    Mouse::click (tab.getAftertouchSelector().getSwitchButton());
+    Mouse::leave (tab);
+    EXPECT_EQ (log.messages, juce::StringArray ({ "MIN  1", "MOUT 1", "INGN 1", "MKEY 1", "LKEY 1", "LFO  1", "ARP  1",
+                                                  "VELO 1", "AFTE 1" }));
+}
+
+TEST (ParametersTab, PaintsThePanelPicture)
+{
+    auto picture = artwork::parametersPanel();
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getWidth(), 795);
+    EXPECT_EQ (picture.getHeight(), 420);
+    GUIParametersTab tab;
+    // the tab's own painting only (no controls): exactly the picture
+    auto painted = paintOnly (tab);
+    EXPECT_LE (maxPixelDifference (painted, picture), 2);
+    // the image cache hands out one decoded picture
+    EXPECT_TRUE (artwork::parametersPanel() == picture);
+}
+
+//==============================================================================
+// Firmware tab
+TEST (FirmwareTab, BoundsLabelsAndPicture)
+{
+    GUIFirmwareTab tab;
+    EXPECT_EQ (tab.getBounds(), juce::Rectangle<int> (0, 0, 795, 420));
+    EXPECT_EQ (tab.getUpdater().getBounds(), juce::Rectangle<int> (581, 228, 70, 55));
+    EXPECT_EQ (tab.getVersionCaption().getBounds(), juce::Rectangle<int> (122, 238, 128, 24));
+    EXPECT_EQ (tab.getVersionLabel().getBounds(), juce::Rectangle<int> (260, 238, 60, 26));
+    EXPECT_EQ (tab.getWebLink().getBounds(), juce::Rectangle<int> (421, 228, 70, 55));
+    EXPECT_EQ (tab.getUpdater().getUpdateButton().getBounds(), juce::Rectangle<int> (0, 0, 70, 55));
+    EXPECT_EQ (tab.getWebLink().getLinkButton().getBounds(), juce::Rectangle<int> (0, 0, 70, 55));
+    EXPECT_EQ (tab.getVersionCaption().getText(), juce::String ("Firmware Version:"));
+    EXPECT_EQ (tab.getVersionLabel().getText(), juce::String ("Unknown"));
+    EXPECT_EQ (tab.getVersionCaption().findColour (juce::Label::textColourId), juce::Colour (0xFFFFFFFF));
+    EXPECT_EQ (tab.getVersionLabel().findColour (juce::Label::textColourId), juce::Colour (0xFFFFFEFE));
+    EXPECT_FALSE (tab.getVersionLabel().isEditableOnSingleClick() || tab.getVersionLabel().isEditableOnDoubleClick());
+    EXPECT_TRUE (tab.getUpdater().getUpdateButton().getNormalImage() == artwork::updateNormal());
+    EXPECT_TRUE (tab.getUpdater().getUpdateButton().getOverImage() == artwork::updateOver());
+    EXPECT_TRUE (tab.getUpdater().getUpdateButton().getDownImage() == artwork::updateDown());
+    EXPECT_TRUE (tab.getWebLink().getLinkButton().getNormalImage() == artwork::webLinkNormal());
+    EXPECT_TRUE (tab.getWebLink().getLinkButton().getOverImage() == artwork::webLinkOver());
+    EXPECT_TRUE (tab.getWebLink().getLinkButton().getDownImage() == artwork::webLinkDown());
+    EXPECT_LE (maxPixelDifference (paintOnly (tab), artwork::firmwarePanel()), 2);
+}
+
+TEST (FirmwareTab, VersionBytesShowInDecimalJoinedByDots)
+{
+    GUIFirmwareTab tab;
+    MessageLog log;
+    tab.setActionListener (&log);
+    tab.addActionListener (&log);
+    tab.setFirmwareVersion (1, 0, 10, 0);
+    EXPECT_EQ (tab.getVersionLabel().getText(), juce::String ("1.0.10.0"));
+    tab.setFirmwareVersion (1, 0, 2, 1);
+    EXPECT_EQ (tab.getVersionLabel().getText(), juce::String ("1.0.2.1"));
+    tab.setFirmwareVersion (255, 0, 7, 100);
+    EXPECT_EQ (tab.getVersionLabel().getText(), juce::String ("255.0.7.100"));
+    pump();
+    EXPECT_TRUE (log.messages.isEmpty());
+}
+
+TEST (FirmwareTab, UpdateButtonSendsExactlyOneFirm)
+{
+    GUIFirmwareTab tab;
+    DesktopHost host (tab);
+    MessageLog log;
+    tab.setActionListener (&log);
+    tab.addActionListener (&log);
+    Mouse::click (tab.getUpdater().getUpdateButton());
+    Mouse::leave (tab);
+    pump (60);
+    EXPECT_EQ (log.messages, juce::StringArray ("FIRM "));
+}
+
+TEST (FirmwareTab, WebLinkOpensTheBrowserOnceAndSendsNothing)
+{
+    auto root = juce::File::createTempFile ("quarzwell-places");
+    FolderPlaces folderPlaces (root);
+    setPlaces (&folderPlaces);
+    {
+        GUIFirmwareTab tab;
+        DesktopHost host (tab);
+        MessageLog log;
+        tab.setActionListener (&log);
+        tab.addActionListener (&log);
+        tab.getWebLink().addActionListener (&log);
+        Mouse::click (tab.getWebLink().getLinkButton());
+        Mouse::leave (tab);
+        pump (60);
+        EXPECT_TRUE (log.messages.isEmpty());
+        EXPECT_EQ (folderPlaces.openedAddresses(), juce::StringArray (quarzwell::productWebAddress));
+    }
+    setPlaces (nullptr);
+    root.deleteRecursively();
+}
+
+//==============================================================================
+// Main window and editor
+namespace
+{
+// A stand-in for the application object, to see the quit request.
+struct RecordingApplication : public juce::JUCEApplication
+{
+    const juce::String getApplicationName() override { return "Quarzwell Connection"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+    void systemRequestedQuit() override { ++quitRequests; }
+    int quitRequests = 0;
+};
+
+juce::JUCEApplicationBase* createNothing() { return nullptr; }
+
+struct WindowRig
+{
+    WindowRig()
+    {
+        window.setActionListener (&log);
+        pump (80);
+    }
+    ~WindowRig() { Mouse::leave (window); }
+
+    GUIEditorWindow& editor() { return window.getEditor(); }
+    GUIParametersTab& parameters() { return editor().getParametersTab(); }
+
+    void showTab (int index)
+    {
+        auto* tabButton = editor().getTabs().getTabbedButtonBar().getTabButton (index);
+        Mouse::click (*tabButton);
+        Mouse::leave (window);
+    }
+
+    juce::Image screenshot() { return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f); }
+
+    MainAppWindow window;
+    MessageLog log;
+};
+} // namespace
+
+TEST (MainWindow, SizesTitleAndLayout)
+{
+    WindowRig rig;
+    EXPECT_EQ (rig.window.getName(), juce::String ("Quarzwell Connection"));
+    EXPECT_TRUE (rig.window.isOnDesktop());
+    EXPECT_TRUE (rig.window.isVisible());
+    EXPECT_TRUE (rig.window.isUsingNativeTitleBar());
+    EXPECT_FALSE (rig.window.isResizable());
+    EXPECT_EQ (rig.window.getWidth(), 793);
+    EXPECT_EQ (rig.window.getHeight(), 433);
+    EXPECT_EQ (rig.window.getBackgroundColour(), juce::Colour (0xFFD3D3D3));
+    EXPECT_EQ (rig.window.getContentComponent(), &rig.editor());
+
+    auto& editor = rig.editor();
+    EXPECT_EQ (editor.getTabs().getBounds(), juce::Rectangle<int> (0, 0, 795, 435));
+    EXPECT_EQ (editor.getConnectButton().getBounds(), juce::Rectangle<int> (768, 0, 24, 30));
+    EXPECT_EQ (editor.getConnectionLabel().getBounds(), juce::Rectangle<int> (640, 2, 120, 24));
+    EXPECT_EQ (editor.getTabs().getTabBarDepth(), 30);
+    EXPECT_EQ (editor.getTabs().getOrientation(), juce::TabbedButtonBar::TabsAtTop);
+    EXPECT_EQ (editor.getTabs().getTabNames(), juce::StringArray ("Configuration", "Firmware Update"));
+    EXPECT_EQ (editor.getTabs().getTabBackgroundColour (0), juce::Colours::black);
+    EXPECT_EQ (editor.getTabs().getTabBackgroundColour (1), juce::Colours::black);
+    EXPECT_EQ (editor.getTabs().getCurrentTabIndex(), 0);
+    EXPECT_EQ (editor.getTabs().getTabContentComponent (0), &editor.getParametersTab());
+    EXPECT_EQ (editor.getTabs().getTabContentComponent (1), (juce::Component*) &editor.getFirmwareTab());
+    EXPECT_EQ (editor.getConnectButton().getButtonText(), juce::String ("CONNECT"));
+    EXPECT_TRUE (editor.getConnectButton().getClickingTogglesState());
+    EXPECT_FALSE (editor.getConnectButton().getToggleState());
+    EXPECT_EQ (editor.getConnectionLabel().getText(), juce::String ("NOT Connected"));
+    EXPECT_EQ (editor.getConnectionLabel().getJustificationType(), juce::Justification (juce::Justification::centredRight));
+    EXPECT_EQ (editor.getConnectionLabel().findColour (juce::Label::textColourId), juce::Colour (0xFFFFFCFC));
+    EXPECT_FLOAT_EQ (editor.getConnectionLabel().getFont().getHeight(), 15.0f);
+    // lamp and label lie above the tabs, over the right end of the tab bar
+    EXPECT_EQ (editor.getComponentAt (juce::Point<int> (780, 15)), (juce::Component*) &editor.getConnectButton());
+}
+
+TEST (MainWindow, LampImages)
+{
+    WindowRig rig;
+    auto& lamp = rig.editor().getConnectButton();
+    EXPECT_TRUE (lamp.getNormalImage() == artwork::lampOff());
+    EXPECT_TRUE (lamp.getOverImage() == artwork::lampOff());
+    EXPECT_TRUE (lamp.getDownImage() == artwork::lampOn());
+    EXPECT_EQ (artwork::lampOff().getWidth(), 21);
+    EXPECT_EQ (artwork::lampOn().getHeight(), 21);
+}
+
+TEST (MainWindow, ALampClickSendsExactlyOneComi)
+{
+    WindowRig rig;
+    Mouse::click (rig.editor().getConnectButton());
+    Mouse::leave (rig.window);
+    pump (60);
+    EXPECT_EQ (rig.log.messages, juce::StringArray ("COMI "));
+    EXPECT_TRUE (rig.editor().getConnectButton().getToggleState()); // flipped at once
+    // the application then tells the window the connection state
+    rig.window.setConnected (false);
+    EXPECT_FALSE (rig.editor().getConnectButton().getToggleState());
+    pump();
+    EXPECT_EQ (rig.log.messages.size(), 1);
+}
+
+TEST (MainWindow, ConnectedAndNotConnected)
+{
+    WindowRig rig;
+    auto& label = rig.editor().getConnectionLabel();
+    auto& lamp = rig.editor().getConnectButton();
+
+    // already off: nothing changes, nothing is sent
+    auto before = rig.screenshot();
+    rig.window.setConnected (false);
+    pump();
+    EXPECT_EQ (label.getText(), juce::String ("NOT Connected"));
+    EXPECT_FALSE (lamp.getToggleState());
+    EXPECT_EQ (maxPixelDifference (before, rig.screenshot()), 0);
+
+    rig.window.setConnected (true);
+    EXPECT_EQ (label.getText(), juce::String ("Connected"));
+    EXPECT_TRUE (lamp.getToggleState());
+    rig.window.setConnected (false);
+    EXPECT_EQ (label.getText(), juce::String ("NOT Connected"));
+    EXPECT_FALSE (lamp.getToggleState());
+    pump (60);
+    EXPECT_TRUE (rig.log.messages.isEmpty());
+}
+
+TEST (MainWindow, SwitchingTabsSendsNothing)
+{
+    WindowRig rig;
+    auto& tabs = rig.editor().getTabs();
+    rig.showTab (1);
+    EXPECT_EQ (tabs.getCurrentTabIndex(), 1);
+    EXPECT_TRUE (rig.editor().getFirmwareTab().isShowing());
+    rig.showTab (0);
+    EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
+    EXPECT_TRUE (rig.editor().getParametersTab().isShowing());
+    tabs.setCurrentTabIndex (1, true);
+    tabs.setCurrentTabIndex (0, true);
+    pump (60);
+    EXPECT_TRUE (rig.log.messages.isEmpty());
+}
+
+TEST (MainWindow, ValuesAndVersionAreForwardedToTheTabs)
+{
+    WindowRig rig;
+    rig.window.showReceiveChannel (16);
+    rig.window.showTransmitChannel (3);
+    rig.window.showAudioGateThreshold (2);
+    rig.window.showLfoKeyRetrigger (true);
+    rig.window.showArpeggiatorHold (false);
+    rig.window.showNotePriority (1);
+    rig.window.showLegatoMode (2);
+    rig.window.showVelocityResponse (0);
+    rig.window.showAftertouchResponse (1);
+    rig.window.setFirmwareVersion (1, 0, 10, 0);
+    rig.window.refresh();
+    auto& p = rig.parameters();
+    EXPECT_EQ (p.getMidiChooser().getMidiInValue(), 16u);
+    EXPECT_EQ (p.getMidiChooser().getMidiOutValue(), 3u);
+    EXPECT_EQ (p.getInputGain().getValue(), 2);
+    EXPECT_EQ (p.getLfo().getValue(), 1);
+    EXPECT_EQ (p.getArpHold().getValue(), 0);
+    EXPECT_EQ (p.getKeyboard().getMKeyValue(), 1);
+    EXPECT_EQ (p.getKeyboard().getLKeyValue(), 1);
+    EXPECT_EQ (p.getVelocitySelector().getValue(), 0);
+    EXPECT_EQ (p.getAftertouchSelector().getValue(), 1);
+    EXPECT_EQ (rig.editor().getFirmwareTab().getVersionLabel().getText(), juce::String ("1.0.10.0"));
+    pump (60);
+    EXPECT_TRUE (rig.log.messages.isEmpty());
+}
+
+TEST (MainWindow, ActionListenerHearsControlsUpdateAndLamp)
+{
+    WindowRig rig;
+    Mouse::click (rig.parameters().getVelocitySelector().getSwitchButton());
+    rig.showTab (1);
+    Mouse::click (rig.editor().getFirmwareTab().getUpdater().getUpdateButton());
+    Mouse::click (rig.editor().getConnectButton());
+    Mouse::leave (rig.window);
+    pump (60);
+    EXPECT_EQ (rig.log.messages, juce::StringArray ("VELO 1", "FIRM ", "COMI "));
+}
+
+TEST (MainWindow, CloseAsksTheApplicationToQuit)
+{
+    {
+        // no application object (as here in the tests): nothing happens
+        WindowRig rig;
+        rig.window.closeButtonPressed();
+        pump();
+        EXPECT_TRUE (rig.window.isOnDesktop());
+    }
+    auto* savedCreate = juce::JUCEApplicationBase::createInstance;
+    juce::JUCEApplicationBase::createInstance = &createNothing;
+    {
+        RecordingApplication application;
+        ASSERT_EQ (juce::JUCEApplicationBase::getInstance(), &application);
+        WindowRig rig;
+        rig.window.closeButtonPressed();
+        pump();
+        EXPECT_EQ (application.quitRequests, 1);
+        EXPECT_TRUE (rig.window.isOnDesktop()); // the window does not close itself
+        EXPECT_TRUE (rig.window.isVisible());
+    }
+    juce::JUCEApplicationBase::createInstance = savedCreate;
+    EXPECT_EQ (juce::JUCEApplicationBase::getInstance(), nullptr);
+}
+
+//==============================================================================
+// Screenshots of the whole window, for a musician's eye (and the README)
+TEST (MainWindow, Screenshots)
+{
+    auto folder = outputFolder();
+    WindowRig rig;
+    rig.window.showReceiveChannel (0);
+    rig.window.showTransmitChannel (0);
+    rig.window.showAudioGateThreshold (1);
+    rig.window.showLfoKeyRetrigger (true);
+    rig.window.showArpeggiatorHold (false);
+    rig.window.showNotePriority (0);
+    rig.window.showLegatoMode (0);
+    rig.window.showVelocityResponse (1);
+    rig.window.showAftertouchResponse (2);
+    rig.window.setFirmwareVersion (1, 0, 2, 1);
+
+    for (bool connected : { false, true })
+    {
+        rig.window.setConnected (connected);
+        const juce::String state = connected ? "connected" : "not-connected";
+        rig.showTab (0);
+        pump (60);
+        auto config = rig.screenshot();
+        EXPECT_EQ (config.getWidth(), 793);
+        EXPECT_EQ (config.getHeight(), 433);
+        saveImage (config, folder.getChildFile ("main-window-configuration-" + state + ".png"));
+        rig.showTab (1);
+        pump (60);
+        saveImage (rig.screenshot(), folder.getChildFile ("main-window-firmware-" + state + ".png"));
+    }
+    pump();
+    EXPECT_TRUE (rig.log.messages.isEmpty());
+}
