@@ -268,6 +268,7 @@ struct WindowRig
 {
     WindowRig()
     {
+        window.setTopLeftPosition (0, 0); // away from other suites' centred windows
         window.setActionListener (&log);
         pump (80);
     }

@@ -24,9 +24,11 @@ struct MessageLog : public juce::ActionListener
 };
 
 // A component put on the desktop as a window of its own, at a fixed place.
+// Test windows go to the top left corner, away from the centred windows of
+// other suites that may run at the same time on the same display.
 struct DesktopHost
 {
-    explicit DesktopHost (juce::Component& c, juce::Point<int> topLeft = { 40, 40 }) : component (c)
+    explicit DesktopHost (juce::Component& c, juce::Point<int> topLeft = { 0, 0 }) : component (c)
     {
         component.setTopLeftPosition (topLeft);
         component.addToDesktop (0);
@@ -48,6 +50,9 @@ class Mouse
 public:
     static void moveTo (juce::Component& onWindow, juce::Point<int> screenPosition)
     {
+        // our window above any other one, and the X server's answer handled
+        onWindow.getTopLevelComponent()->toFront (false);
+        pump (10);
         send (onWindow, screenPosition, juce::ModifierKeys());
     }
 
