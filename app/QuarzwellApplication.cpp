@@ -1,0 +1,242 @@
+#include "QuarzwellApplication.h"
+
+#include "MainAppWindow.h"
+#include "device/Detection.h"
+#include "device/DeviceLink.h"
+#include "device/Settings.h"
+#include "device/Timing.h"
+#include "firmware/FirmwareUpdate.h"
+#include "platform/Dialogs.h"
+
+namespace
+{
+const char* const noInstrumentTitle = "No instrument found";
+
+juce::String retryQuestion()
+{
+    return juce::StringArray { "The software was not able to find a Quarzwell connected to the computer.",
+                               "Please make sure:",
+                               "1. The USB connection is correctly set between Quarzwell and your computer.",
+                               "2. Quarzwell is switched on.",
+                               "3. Quarzwell has been correctly rebooted after a firmware update.",
+                               "",
+                               "Do you want to retry ?" }
+        .joinIntoString ("\n");
+}
+
+// The connect-time read: the order in which the settings are asked for, and
+// where each value goes.
+struct SettingRead
+{
+    Setting setting;
+    void (*show) (MainAppWindow&, uint8_t);
+};
+
+const SettingRead settingReads[] = {
+    { Setting::receiveChannel, [] (MainAppWindow& w, uint8_t v) { w.showReceiveChannel (v); } },
+    { Setting::transmitChannel, [] (MainAppWindow& w, uint8_t v) { w.showTransmitChannel (v); } },
+    { Setting::audioGateThreshold, [] (MainAppWindow& w, uint8_t v) { w.showAudioGateThreshold (v); } },
+    { Setting::lfoKeyRetrigger, [] (MainAppWindow& w, uint8_t v) { w.showLfoKeyRetrigger (v == 1); } },
+    { Setting::arpeggiatorHold, [] (MainAppWindow& w, uint8_t v) { w.showArpeggiatorHold (v == 1); } },
+    { Setting::notePriority, [] (MainAppWindow& w, uint8_t v) { w.showNotePriority (v); } },
+    { Setting::legatoMode, [] (MainAppWindow& w, uint8_t v) { w.showLegatoMode (v); } },
+    { Setting::velocityResponse, [] (MainAppWindow& w, uint8_t v) { w.showVelocityResponse (v); } },
+    { Setting::aftertouchResponse, [] (MainAppWindow& w, uint8_t v) { w.showAftertouchResponse (v); } },
+};
+
+// The setting codes, in the order in which the dispatcher tries them.
+const Setting dispatchedSettings[] = { Setting::receiveChannel,  Setting::transmitChannel,    Setting::notePriority,
+                                       Setting::legatoMode,      Setting::audioGateThreshold, Setting::lfoKeyRetrigger,
+                                       Setting::velocityResponse, Setting::aftertouchResponse, Setting::arpeggiatorHold };
+
+// The preset codes: the first five work on files and pass whatever the
+// connection; the two transfers wait behind the connection gate.
+const char* const filePresetCodes[] = { "IMPO ", "EXPO ", "DELE ", "COPY ", "RENA " };
+const char* const transferPresetCodes[] = { "DRLT ", "DRSL " };
+} // namespace
+
+quarzwellEditorApplication::quarzwellEditorApplication()
+{
+    mainWindow = std::make_unique<MainAppWindow>();
+    mainWindow->setActionListener (this);
+}
+
+quarzwellEditorApplication::~quarzwellEditorApplication()
+{
+    mainWindow.reset();
+}
+
+bool quarzwellEditorApplication::moreThanOneInstanceAllowed()
+{
+    // JUCE asks this just before its own guard refuses a second start. On
+    // Linux that guard can't tell the running instance, so this start tells
+    // it here; when none is running the message goes nowhere.
+    instanceChannel.sendToRunningInstance (getApplicationName() + "/" + getCommandLineParameters());
+    return false;
+}
+
+void quarzwellEditorApplication::anotherInstanceStarted (const juce::String&)
+{
+    dialogs().showMessage (DialogIcon::information, "Multiple instance",
+                           "Only one Quarzwell Connection can be opened at the same time !");
+}
+
+void quarzwellEditorApplication::initialise (const juce::String&)
+{
+    instanceChannel.listen ([] (const juce::String& commandLine) {
+        juce::MessageManager::callAsync ([commandLine] {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->anotherInstanceStarted (commandLine);
+        });
+    });
+
+    connect();
+    if (! connected)
+        return;
+
+    uint8_t v1, v2, v3, v4;
+    HWDetector::getFirmwareVersion (v1, v2, v3, v4);
+    if (HWUpdater::isFirmwareOutdated (v1, v2, v3, v4))
+    {
+        // Outdated: the settings are not read, whether the user updates or not.
+        if (dialogs().showOkCancel (DialogIcon::warning, "Firmware version",
+                                    "The firmware version is outdated. Would you like to update the firmware to the "
+                                    "latest version?"))
+        {
+            disconnect();
+            HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile());
+            connect();
+        }
+        return;
+    }
+    readAllSettings();
+}
+
+void quarzwellEditorApplication::shutdown()
+{
+    disconnect();
+}
+
+void quarzwellEditorApplication::connect()
+{
+    disconnect();
+    HWDetector::setIdentityFamily (0x04, 0x00);
+    HWDetector::setIdentityMember (0x01, 0x01);
+
+    while (! connected)
+    {
+        if (openInstrumentPorts (this, instrumentInput, instrumentOutput))
+        {
+            connected = true;
+            mainWindow->setConnected (true);
+            uint8_t a, b, c, d;
+            HWDetector::getFirmwareVersion (a, b, c, d);
+            mainWindow->setFirmwareVersion (a, b, c, d);
+            return;
+        }
+
+        if (! dialogs().showOkCancel (DialogIcon::warning, noInstrumentTitle, retryQuestion()))
+        {
+            dialogs().showMessage (DialogIcon::warning, noInstrumentTitle,
+                                   "Editing is disabled until a valid connection is made.");
+            return;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (linkTiming().connectRetryPause);
+    }
+}
+
+void quarzwellEditorApplication::disconnect()
+{
+    if (! connected)
+        return;
+    mainWindow->setConnected (false);
+    connected = false;
+    if (instrumentInput != nullptr)
+    {
+        instrumentInput->stop();
+        instrumentInput.reset();
+    }
+    instrumentOutput.reset();
+}
+
+void quarzwellEditorApplication::readAllSettings()
+{
+    if (! connected)
+        return;
+
+    for (const auto& read : settingReads)
+    {
+        uint8_t value = 0;
+        // A get runs the message loop while it waits: the link may have closed meanwhile.
+        if (instrumentOutput == nullptr || ! getSetting (*instrumentOutput, read.setting, value))
+        {
+            disconnect();
+            dialogs().showMessage (DialogIcon::warning, "Update error",
+                                   "Unable to communicate with Quarzwell. Closing connection !");
+            return;
+        }
+        read.show (*mainWindow, value);
+    }
+}
+
+void quarzwellEditorApplication::handleIncomingMidiMessage (MidiInputPort*, const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() > 0 && message.getRawData()[0] == 0xfe)
+    {
+        lastActiveSenseTime.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
+        return;
+    }
+    handleSettingsReply (message);
+}
+
+bool quarzwellEditorApplication::instrumentIsAlive (juce::uint32 now) const
+{
+    return now - lastActiveSenseTime.load (std::memory_order_acquire) <= (juce::uint32) linkTiming().activeSensingLimit;
+}
+
+void quarzwellEditorApplication::actionListenerCallback (const juce::String& message)
+{
+    // Codes that pass whatever the connection.
+    if (message.startsWith ("COMI "))
+    {
+        connect();
+        readAllSettings();
+        return;
+    }
+    if (message.startsWith ("FIRM "))
+    {
+        disconnect();
+        HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile());
+        connect();
+        return;
+    }
+    for (auto* code : filePresetCodes)
+        if (message.startsWith (code))
+            return; // preset file actions: not handled by this program yet
+
+    // The gate: a closed link drops everything else, and so does an
+    // instrument whose Active Sensing has gone quiet.
+    if (! connected)
+        return;
+    if (! instrumentIsAlive (juce::Time::getMillisecondCounter()))
+    {
+        disconnect();
+        dialogs().showMessage (DialogIcon::warning, "Connection", "Quarzwell has been disconnected !");
+        return;
+    }
+
+    for (auto* code : transferPresetCodes)
+        if (message.startsWith (code))
+            return; // preset transfers: not handled by this program yet
+
+    for (auto setting : dispatchedSettings)
+    {
+        if (message.startsWith (infoFor (setting).actionCode))
+        {
+            const auto value = (uint8_t) (message.substring (5).getIntValue() & 0xff);
+            if (instrumentOutput != nullptr)
+                setSetting (*instrumentOutput, setting, value);
+            return;
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/MidiPorts.h"
+#include "platform/SingleInstance.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+
+class MainAppWindow;
+
+// The controls' action messages reach the application through this base.
+class actionListenerProxy : public juce::ActionListener
+{
+};
+
+// The application: owns the main window and the instrument's two ports, keeps
+// the connection state, watches the instrument's Active Sensing, and turns
+// each action message into an operation on the instrument.
+class quarzwellEditorApplication : public juce::JUCEApplication,
+                                   public MidiInputPortCallback,
+                                   public actionListenerProxy
+{
+public:
+    static constexpr const char* applicationName = "Quarzwell Connection";
+
+    quarzwellEditorApplication();
+    ~quarzwellEditorApplication() override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    const juce::String getApplicationName() override { return applicationName; }
+    const juce::String getApplicationVersion() override { return applicationName; }
+    bool moreThanOneInstanceAllowed() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    // The instrument's input (its MIDI input thread).
+    void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
+
+    // The dispatcher (message thread).
+    void actionListenerCallback (const juce::String& message) override;
+
+    void connect();
+    void disconnect();
+    void readAllSettings();
+
+    bool isConnected() const { return connected; }
+    MainAppWindow& getMainWindow() { return *mainWindow; }
+
+    // The liveness rule: the last Active Sensing at most this old at `now`.
+    bool instrumentIsAlive (juce::uint32 now) const;
+    void setLastActiveSenseTime (juce::uint32 time) { lastActiveSenseTime.store (time, std::memory_order_release); }
+
+private:
+    std::unique_ptr<MainAppWindow> mainWindow;
+    std::unique_ptr<MidiInputPort> instrumentInput;
+    std::unique_ptr<MidiOutputPort> instrumentOutput;
+    bool connected = false;
+    // Written by the MIDI input thread, read by the dispatcher.
+    std::atomic<juce::uint32> lastActiveSenseTime { 0 };
+
+    SingleInstanceChannel instanceChannel { applicationName };
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// Tells the running instance of the program that another one was started.
+// JUCE's own guard takes its inter-process lock on Linux but never tells the
+// running instance (its broadcast is empty there), so the hand-over is ours:
+// the running instance listens on an abstract Unix socket named after the
+// program and the user; a second start connects and sends its command line.
+class SingleInstanceChannel
+{
+public:
+    explicit SingleInstanceChannel (const juce::String& programName);
+    ~SingleInstanceChannel();
+
+    // The running instance: receives each later start's message on a thread
+    // of its own. False when another instance already listens.
+    bool listen (std::function<void (const juce::String&)> onMessage);
+
+    // A later start: true when a running instance took the message.
+    bool sendToRunningInstance (const juce::String& message) const;
+
+private:
+    void acceptLoop();
+
+    std::string address; // abstract socket name, without the leading zero byte
+    int listeningSocket = -1;
+    std::atomic<bool> stopping { false };
+    std::function<void (const juce::String&)> handler;
+    std::thread thread;
+};
