@@ -352,6 +352,36 @@ void drawJack (Graphics& g, Point<float> c)
     g.drawEllipse (c.x - 9.5f, c.y - 9.5f, 19.0f, 19.0f, 0.8f);
 }
 
+// A decorative USB-B socket: the instrument's MIDI connection to the computer
+void drawUsbSocket (Graphics& g, Point<float> c)
+{
+    Rectangle<float> housing (c.x - 11.0f, c.y - 10.0f, 22.0f, 20.0f);
+    softShadow (g, housing.translated (0.5f, 1.2f), 2.5f, 2.5f, 0.6f);
+    g.setGradientFill (ColourGradient (Colour (0xFFD5D6D8), housing.getX(), housing.getY(),
+                                       Colour (0xFF606267), housing.getRight(), housing.getBottom(), false));
+    g.fillRoundedRectangle (housing, 2.0f);
+    g.setColour (Colour (0xFF1C1D20));
+    g.drawRoundedRectangle (housing, 2.0f, 0.9f);
+
+    // the B-shaped opening: a square with its two upper corners cut
+    Path opening;
+    Rectangle<float> o (c.x - 7.0f, c.y - 6.5f, 14.0f, 13.0f);
+    opening.startNewSubPath (o.getX() + 3.0f, o.getY());
+    opening.lineTo (o.getRight() - 3.0f, o.getY());
+    opening.lineTo (o.getRight(), o.getY() + 3.0f);
+    opening.lineTo (o.getRight(), o.getBottom());
+    opening.lineTo (o.getX(), o.getBottom());
+    opening.lineTo (o.getX(), o.getY() + 3.0f);
+    opening.closeSubPath();
+    g.setColour (Colour (0xFF08080A));
+    g.fillPath (opening);
+    // the tongue inside
+    g.setColour (Colour (0xFFE4E1D8));
+    g.fillRect (c.x - 3.5f, c.y - 3.0f, 7.0f, 6.5f);
+    g.setColour (Colour (0xFF8A877F));
+    g.fillRect (c.x - 3.5f, c.y + 2.5f, 7.0f, 1.0f);
+}
+
 Image drawParametersPanel()
 {
     Image image (Image::RGB, 795, 420, true);
@@ -397,6 +427,8 @@ Image drawParametersPanel()
     drawKnobScale (g, receiveKnob, true);
     drawCaption (g, transmitKnob.x, 318.0f, { "Transmit Channel" });
     drawCaption (g, receiveKnob.x, 318.0f, { "Receive Channel" });
+    drawUsbSocket (g, { 62.0f, 266.0f });
+    drawCaption (g, 62.0f, 284.0f, { "USB MIDI" }, 10.0f);
 
     // MODULE PARAMETERS: three On/Off switches
     for (auto r : { lfo, legato, arpHold })

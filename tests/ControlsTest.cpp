@@ -116,8 +116,9 @@ void expectShows (juce::ImageButton& button, const juce::Image& expected, const 
 juce::Image viewOf (GUIParametersTab& tab, juce::ImageButton& button)
 {
     auto r = tab.getLocalArea (&button, button.getLocalBounds());
+    // a knob with its scale and caption; a switch with its labels (right) and caption (below)
     auto area = r.getWidth() > 40 ? r.withSizeKeepingCentre (130, 124).translated (0, 10)
-                                  : juce::Rectangle<int> (r.getX() - 14, r.getY() - 12, 100, 112);
+                                  : juce::Rectangle<int> (r.getCentreX() - 52, r.getY() - 10, 124, 112);
     return tab.createComponentSnapshot (area.getIntersection (tab.getLocalBounds()), true, 1.0f);
 }
 } // namespace
