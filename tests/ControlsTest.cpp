@@ -431,21 +431,6 @@ struct StateRecorder : public juce::Button::Listener
     juce::Array<bool> statesSeen;
 };
 
-// What ImageButton draws for one image with one overlay (scaled to fit, proportions kept, centred).
-juce::Image expectedLook (SwitchButton& button, const juce::Image& image, juce::Colour overlay)
-{
-    juce::Image expected (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
-    juce::Graphics g (expected);
-    int w = button.getWidth(), h = button.getHeight();
-    const float imRatio = (float) image.getHeight() / (float) image.getWidth();
-    const float destRatio = (float) h / (float) w;
-    int newW = imRatio > destRatio ? juce::roundToInt ((float) h / imRatio) : w;
-    int newH = imRatio > destRatio ? h : juce::roundToInt ((float) w * imRatio);
-    auto copy = image;
-    button.getLookAndFeel().drawImageButton (g, &copy, (w - newW) / 2, (h - newH) / 2, newW, newH, overlay, 1.0f, button);
-    return expected;
-}
-
 struct LampRig
 {
     LampRig()

@@ -168,6 +168,9 @@ TEST (ParametersTab, PaintsThePanelPicture)
     EXPECT_LE (maxPixelDifference (painted, picture), 2);
     // the image cache hands out one decoded picture
     EXPECT_TRUE (artwork::parametersPanel() == picture);
+    EXPECT_TRUE (artwork::knob (5) == artwork::knob (5));
+    EXPECT_TRUE (artwork::switchMiddle() == artwork::switchMiddle());
+    EXPECT_FALSE (artwork::knob (5) == artwork::knob (6));
 }
 
 //==============================================================================
@@ -336,6 +339,26 @@ TEST (MainWindow, LampImages)
     EXPECT_TRUE (lamp.getDownImage() == artwork::lampOn());
     EXPECT_EQ (artwork::lampOff().getWidth(), 21);
     EXPECT_EQ (artwork::lampOn().getHeight(), 21);
+}
+
+TEST (MainWindow, LampTintsOffHoveredAndOn)
+{
+    WindowRig rig;
+    auto& lamp = rig.editor().getConnectButton();
+    const juce::Colour normalTint (0x9C85796B), overTint (0x54C9D22D), downTint (0x00378F0B);
+    Mouse::leave (rig.window);
+    EXPECT_LE (maxPixelDifference (render (lamp), expectedLook (lamp, artwork::lampOff(), normalTint)), 2);
+    Mouse::moveTo (lamp, lamp.getScreenBounds().getCentre());
+    pump();
+    EXPECT_LE (maxPixelDifference (render (lamp), expectedLook (lamp, artwork::lampOff(), overTint)), 2);
+    Mouse::leave (rig.window);
+    rig.window.setConnected (true);
+    EXPECT_LE (maxPixelDifference (render (lamp), expectedLook (lamp, artwork::lampOn(), downTint)), 2);
+    Mouse::moveTo (lamp, lamp.getScreenBounds().getCentre());
+    pump();
+    EXPECT_LE (maxPixelDifference (render (lamp), expectedLook (lamp, artwork::lampOn(), downTint)), 2);
+    pump();
+    EXPECT_TRUE (rig.log.messages.isEmpty());
 }
 
 TEST (MainWindow, ALampClickSendsExactlyOneComi)

@@ -154,6 +154,22 @@ inline juce::Image paintOnly (juce::Component& c)
     return image;
 }
 
+// What ImageButton draws for one image with one overlay colour at opacity 1
+// (scaled to fit the button, proportions kept, centred), for comparisons.
+inline juce::Image expectedLook (juce::ImageButton& button, const juce::Image& image, juce::Colour overlay)
+{
+    juce::Image expected (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (expected);
+    int w = button.getWidth(), h = button.getHeight();
+    const float imRatio = (float) image.getHeight() / (float) image.getWidth();
+    const float destRatio = (float) h / (float) w;
+    int newW = imRatio > destRatio ? juce::roundToInt ((float) h / imRatio) : w;
+    int newH = imRatio > destRatio ? h : juce::roundToInt ((float) w * imRatio);
+    auto copy = image;
+    button.getLookAndFeel().drawImageButton (g, &copy, (w - newW) / 2, (h - newH) / 2, newW, newH, overlay, 1.0f, button);
+    return expected;
+}
+
 inline juce::File outputFolder (const juce::String& sub = {})
 {
     auto folder = juce::File (QUARZWELL_TEST_OUTPUT_DIR);
