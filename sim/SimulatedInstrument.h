@@ -77,6 +77,7 @@ private:
     std::vector<juce::MidiMessage> received, sent;
     std::array<uint8_t, 9> settings { { 0, 0, 1, 0, 1, 1, 1, 0, 0 } };
     bool inBootLoader = false;
+    BootLoaderState bootLoaderState;
     PresetSlots presets;
     int getsAnswered = 0;
     uint8_t outgoingSequence = 0;

@@ -98,6 +98,7 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
         else if (name == "noise") { if (! flag (options.noise)) return false; }
         else if (name == "oversize") { if (! flag (options.oversize)) return false; }
         else if (name == "truncated-identity") { if (! flag (options.truncatedIdentity)) return false; }
+        else if (BootLoaderOptions::handles (name)) { if (! BootLoaderOptions::parse (item, options.bootLoader, error)) return false; }
         else
         {
             error = "Unknown simulator option \"" + name + "\" (known: " + describe().joinIntoString (", ") + ").";
@@ -109,7 +110,9 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
 
 juce::StringArray SimulatorOptions::describe()
 {
-    return { "version=A.B.C.D",  "bootloader",   "trace=PATH",   "no-identity", "no-reply",
-             "answer-limit=N",   "late-reply=MS", "wrong-command", "device-id=N", "foreign-maker",
-             "member=A.B",       "no-active-sensing", "noise",   "oversize",    "truncated-identity" };
+    juce::StringArray names { "version=A.B.C.D",  "bootloader",   "trace=PATH",   "no-identity", "no-reply",
+                              "answer-limit=N",   "late-reply=MS", "wrong-command", "device-id=N", "foreign-maker",
+                              "member=A.B",       "no-active-sensing", "noise",   "oversize",    "truncated-identity" };
+    names.addArray (BootLoaderOptions::describe());
+    return names;
 }

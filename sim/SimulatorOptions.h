@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimulatedBootLoader.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -26,6 +28,7 @@ struct SimulatorOptions
     bool noise = false;               // a note and an unrelated SysEx before every answer
     bool oversize = false;            // a 60-byte SysEx before every answer
     bool truncatedIdentity = false;   // its Identity Reply is cut short
+    BootLoaderOptions bootLoader;     // the boot loader's faults
 
     // False with a sentence naming the problem (an unknown option, a bad value).
     static bool parse (const juce::String& text, SimulatorOptions& options, juce::String& error);
