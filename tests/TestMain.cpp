@@ -2,43 +2,14 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
-
-#include <cstdlib>
-
-namespace
-{
-// A bare Xvfb runs no window manager, so atoms such as WM_STATE have never
-// been interned; JUCE then asks for properties with atom 0 and the X server
-// stops the process with BadAtom. Every desktop has them: intern them here.
-void internWindowManagerAtoms()
-{
-    const char* name = std::getenv ("DISPLAY");
-    if (name == nullptr || *name == 0)
-        return;
-    if (auto* display = XOpenDisplay (nullptr))
-    {
-        for (const char* atom : { "WM_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
-                                  "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS", "_NET_WM_ALLOWED_ACTIONS",
-                                  "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE",
-                                  "_NET_WM_ACTION_RESIZE", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_PING",
-                                  "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
-                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT",
-                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_USER_TIME", "_NET_WM_WINDOW_TYPE",
-                                  "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WORKAREA",
-                                  "_MOTIF_WM_HINTS" })
-            XInternAtom (display, atom, False);
-        // Left open: a bare Xvfb forgets its atoms when its last client goes.
-    }
-}
-} // namespace
+#include "XDisplayAtoms.h"
 
 // The test thread is the message thread, as the program's main thread is:
 // runDispatchLoopUntil and modal loops work here as they do in the program.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    internWindowManagerAtoms();
+    x_display::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     return RUN_ALL_TESTS();
