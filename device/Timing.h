@@ -11,6 +11,7 @@ struct LinkTiming
     int connectRetryPause = 100;
     int activeSensingLimit = 300;
     int bootLoaderWait = 5000;  // the instrument restarting into its boot loader
+    int presetSilenceLimit = 2000; // a preset transfer fails after this long without a transfer message
     int bootLoaderReplyLimit = 10000; // a boot loader silent this long has stopped: the transfer fails
 };
 

@@ -44,6 +44,10 @@ public:
     void storeSetting (int index, uint8_t value);
     bool isInBootLoader() const;
     std::array<uint8_t, 4> firmwareVersion() const;
+    // Its preset slots, and the sequence number its next own message carries.
+    PresetSlots::Preset presetInSlot (int slot) const;
+    void storePresetInSlot (int slot, const PresetSlots::Preset& preset);
+    void setNextSequence (uint8_t sequence);
 
     // Every message received, and every message sent, in order (Active Sensing left out).
     std::vector<juce::MidiMessage> receivedMessages() const;
@@ -56,6 +60,11 @@ private:
     void handleBootLoaderMessage (const uint8_t* data, int size);
     // Preset dumps and uploads (commands 15 to 1B); false when not one of them.
     bool handlePresetMessage (const uint8_t* data, int size);
+    void startDump();
+    void sendDumpMessage();
+    void dumpAcknowledged (uint8_t code);
+    void takeUploadMessage (const uint8_t* data, int size);
+    void acknowledgeUpload (uint8_t sequence, uint8_t code);
     void answerIdentityRequest (const SimulatorOptions& options);
     // Queues an answer after the fault options' noise and delay.
     void answer (const juce::MidiMessage& message, const SimulatorOptions& options);

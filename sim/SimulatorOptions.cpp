@@ -98,6 +98,7 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
         else if (name == "noise") { if (! flag (options.noise)) return false; }
         else if (name == "oversize") { if (! flag (options.oversize)) return false; }
         else if (name == "truncated-identity") { if (! flag (options.truncatedIdentity)) return false; }
+        else if (PresetFaults::handles (name)) { if (! PresetFaults::parse (item, options.presetFaults, error)) return false; }
         else if (BootLoaderOptions::handles (name)) { if (! BootLoaderOptions::parse (item, options.bootLoader, error)) return false; }
         else
         {
@@ -114,5 +115,6 @@ juce::StringArray SimulatorOptions::describe()
                               "answer-limit=N",   "late-reply=MS", "wrong-command", "device-id=N", "foreign-maker",
                               "member=A.B",       "no-active-sensing", "noise",   "oversize",    "truncated-identity" };
     names.addArray (BootLoaderOptions::describe());
+    names.addArray (PresetFaults::describe());
     return names;
 }

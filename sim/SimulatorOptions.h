@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimulatedPresetSlots.h"
 #include "SimulatedBootLoader.h"
 
 #include <juce_core/juce_core.h>
@@ -28,6 +29,7 @@ struct SimulatorOptions
     bool noise = false;               // a note and an unrelated SysEx before every answer
     bool oversize = false;            // a 60-byte SysEx before every answer
     bool truncatedIdentity = false;   // its Identity Reply is cut short
+    PresetFaults presetFaults;        // the faults of its preset dumps and uploads
     BootLoaderOptions bootLoader;     // the boot loader's faults
 
     // False with a sentence naming the problem (an unknown option, a bad value).
