@@ -1,0 +1,40 @@
+#include "PortsFromEnvironment.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+InstalledPorts::InstalledPorts()
+{
+    setMidiPorts (&combinedPorts);
+}
+
+InstalledPorts::~InstalledPorts()
+{
+    // Nothing may open a port of ours once we are gone.
+    setMidiPorts (nullptr);
+    if (instrument != nullptr)
+        instrument->unplug();
+    instrument.reset();
+}
+
+std::unique_ptr<InstalledPorts> installPortsFromEnvironment()
+{
+    auto installed = std::make_unique<InstalledPorts>();
+
+    const char* setting = std::getenv (simulatorVariable);
+    if (setting == nullptr)
+        return installed;
+
+    SimulatorOptions options;
+    juce::String error;
+    if (! SimulatorOptions::parse (juce::String::fromUTF8 (setting), options, error))
+    {
+        std::fprintf (stderr, "%s: %s The simulated instrument is not listed.\n", simulatorVariable, error.toRawUTF8());
+        std::fflush (stderr);
+        return installed;
+    }
+
+    installed->instrument = std::make_unique<SimulatedInstrument> (std::move (options));
+    installed->instrument->attachTo (installed->virtualPorts);
+    return installed;
+}

@@ -1,0 +1,133 @@
+// quarzwell: the instrument's settings, presets and firmware from the command
+// line, through the same engines and ports as the window program.
+
+#include "Commands.h"
+#include "app/PortsFromEnvironment.h"
+#include "platform/ConsoleDialogs.h"
+
+#include <CLI/CLI.hpp>
+#include <juce_events/juce_events.h>
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace
+{
+const char* const exitCodesHelp = "Exit codes:\n"
+                                  "  0  done\n"
+                                  "  1  usage: bad arguments or a value out of range\n"
+                                  "  2  no Quarzwell answered on any MIDI port\n"
+                                  "  3  the instrument did not answer, or did not take what was sent\n"
+                                  "  4  a file is missing, unreadable, unwritable or not of its kind\n"
+                                  "  5  a question was declined, or could not be asked (no terminal, no --yes)\n"
+                                  "\n"
+                                  "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
+                                  "system's MIDI ports (see the README for its options).";
+
+// Detection writes two diagnostic lines to the standard output. The tool's
+// standard output carries its results (JSON among them), so those lines go to
+// the standard error with --verbose and nowhere otherwise. Returns the stream
+// for results: the original standard output.
+std::FILE* keepStandardOutputForResults (bool verbose)
+{
+    std::fflush (stdout);
+    const int resultsDescriptor = dup (STDOUT_FILENO);
+    const int diagnostics = verbose ? dup (STDERR_FILENO) : open ("/dev/null", O_WRONLY);
+    if (resultsDescriptor < 0 || diagnostics < 0)
+        return stdout;
+    dup2 (diagnostics, STDOUT_FILENO);
+    close (diagnostics);
+    if (auto* results = fdopen (resultsDescriptor, "w"))
+        return results;
+    return stdout;
+}
+
+// On a machine without the ALSA sequencer every port listing makes ALSA print
+// an error line; the tool then simply lists no system ports.
+void quietAlsaError (const char*, int, const char*, int, const char*, ...) {}
+
+juce::File fileArgument (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    CLI::App app { "Reads and changes the settings of a Quarzwell synthesizer, moves its presets and updates "
+                   "its firmware.",
+                   "quarzwell" };
+    app.set_version_flag ("--version", std::string ("quarzwell " QUARZWELL_VERSION));
+    app.footer (exitCodesHelp);
+    app.require_subcommand (1);
+    app.fallthrough(); // --yes and --verbose may also follow the subcommand
+
+    bool assumeYes = false, verbose = false;
+    app.add_flag ("-y,--yes", assumeYes, "Answer yes to every question (needed when the input is not a terminal)");
+    app.add_flag ("-v,--verbose", verbose, "Show the detection's diagnostic lines on the standard error");
+
+    auto* list = app.add_subcommand ("list", "List the MIDI inputs and outputs");
+    auto* detect = app.add_subcommand ("detect", "Find the instrument and show its ports and firmware version");
+
+    std::vector<std::string> names;
+    bool asJson = false;
+    auto* get = app.add_subcommand ("get", "Print settings with their meanings (all nine when none is named)");
+    get->add_option ("NAME", names, "Settings to read, e.g. note-priority");
+    get->add_flag ("--json", asJson, "Print them as a JSON object");
+
+    std::vector<std::string> assignments;
+    auto* set = app.add_subcommand ("set", "Change settings; each is read back afterwards");
+    set->add_option ("NAME=VALUE", assignments, "e.g. note-priority=2 or note-priority=high")->required();
+
+    std::string backupPath, restorePath;
+    auto* backup = app.add_subcommand ("backup", "Save all nine settings to a small text file");
+    backup->add_option ("FILE", backupPath, "The backup file to write")->required();
+    auto* restore = app.add_subcommand ("restore", "Write the settings of a backup file to the instrument");
+    restore->add_option ("FILE", restorePath, "A file written by backup")->required();
+
+    try
+    {
+        app.parse (argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        // Help and version end with 0; every parse error is a usage error.
+        return app.exit (error) == 0 ? 0 : (int) ExitCode::usage;
+    }
+
+    auto* results = keepStandardOutputForResults (verbose);
+    if (! verbose)
+        snd_lib_error_set_handler (quietAlsaError);
+
+    // A message manager on this thread, as in the window program (waits run
+    // its loop), but no window: no X display is needed.
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    ConsoleDialogs consoleDialogs (assumeYes, ConsoleDialogs::standardInputIsTerminal());
+    setDialogs (&consoleDialogs);
+    auto ports = installPortsFromEnvironment();
+
+    Commands commands (results, consoleDialogs);
+    ExitCode code = ExitCode::usage;
+    if (*list)
+        code = commands.listPorts();
+    else if (*detect)
+        code = commands.detect();
+    else if (*get)
+        code = commands.getSettings (names, asJson);
+    else if (*set)
+        code = commands.setSettings (assignments);
+    else if (*backup)
+        code = commands.backupSettings (fileArgument (backupPath));
+    else if (*restore)
+        code = commands.restoreSettings (fileArgument (restorePath));
+
+    ports.reset();
+    setDialogs (nullptr);
+    std::fflush (results);
+    return (int) code;
+}
