@@ -1,8 +1,10 @@
 #include "QuarzwellApplication.h"
 
 #include "MainAppWindow.h"
+#include "PresetActions.h"
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
+#include "device/PresetTransfer.h"
 #include "device/Settings.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
@@ -48,11 +50,6 @@ const SettingRead settingReads[] = {
 const Setting dispatchedSettings[] = { Setting::receiveChannel,  Setting::transmitChannel,    Setting::notePriority,
                                        Setting::legatoMode,      Setting::audioGateThreshold, Setting::lfoKeyRetrigger,
                                        Setting::velocityResponse, Setting::aftertouchResponse, Setting::arpeggiatorHold };
-
-// The preset codes: the first five work on files and pass whatever the
-// connection; the two transfers wait behind the connection gate.
-const char* const filePresetCodes[] = { "IMPO ", "EXPO ", "DELE ", "COPY ", "RENA " };
-const char* const transferPresetCodes[] = { "DRLT ", "DRSL " };
 } // namespace
 
 quarzwellEditorApplication::quarzwellEditorApplication()
@@ -187,6 +184,7 @@ void quarzwellEditorApplication::handleIncomingMidiMessage (MidiInputPort*, cons
         return;
     }
     handleSettingsReply (message);
+    dispatchToLivePresets (message);
 }
 
 bool quarzwellEditorApplication::instrumentIsAlive (juce::uint32 now) const
@@ -210,9 +208,14 @@ void quarzwellEditorApplication::actionListenerCallback (const juce::String& mes
         connect();
         return;
     }
-    for (auto* code : filePresetCodes)
-        if (message.startsWith (code))
-            return; // preset file actions: not handled by this program yet
+    // The preset file actions pass too; the two preset transfers wait behind the gate.
+    const auto presetCode = parsePresetAction (message).code;
+    const auto refresh = [this] { mainWindow->refresh(); };
+    if (presetCode != PresetActionCode::none && ! isPresetTransfer (presetCode))
+    {
+        handlePresetAction (message, instrumentOutput.get(), refresh);
+        return;
+    }
 
     // The gate: a closed link drops everything else, and so does an
     // instrument whose Active Sensing has gone quiet.
@@ -225,9 +228,11 @@ void quarzwellEditorApplication::actionListenerCallback (const juce::String& mes
         return;
     }
 
-    for (auto* code : transferPresetCodes)
-        if (message.startsWith (code))
-            return; // preset transfers: not handled by this program yet
+    if (isPresetTransfer (presetCode))
+    {
+        handlePresetAction (message, instrumentOutput.get(), refresh);
+        return;
+    }
 
     for (auto setting : dispatchedSettings)
     {

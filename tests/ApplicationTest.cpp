@@ -342,3 +342,35 @@ TEST_F (ApplicationTest, AFailedReadShowsThreeValuesAndClosesTheLink)
     EXPECT_EQ (shown[3], 0) << "the fourth value never arrived";
     EXPECT_EQ (labelText (app), "NOT Connected");
 }
+
+TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
+{
+    SimulatedRig rig;
+    PresetSlots::Preset sound;
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = (uint8_t) (i * 7 + 3);
+    rig.instrument.storePresetInSlot (3, sound);
+
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+    const auto file = root.getChildFile ("documents").getChildFile ("Bass.preset");
+    file.getParentDirectory().createDirectory();
+
+    app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+    app.actionListenerCallback ("DRLT 3 " + file.getFullPathName());
+    ASSERT_TRUE (file.existsAsFile()) << "fetched from slot 3 into the file";
+
+    app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+    app.actionListenerCallback ("DRSL 12" + file.getFullPathName());
+    ASSERT_TRUE (waitUntil ([&] { return rig.instrument.presetInSlot (12) == sound; }))
+        << "sent from the file into slot 12";
+    EXPECT_TRUE (boxes.shown().empty());
+
+    // While unconnected a transfer is dropped: nothing reaches the instrument.
+    app.disconnect();
+    const auto before = rig.instrument.receivedMessages().size();
+    app.actionListenerCallback ("DRSL 20 " + file.getFullPathName());
+    EXPECT_EQ (rig.instrument.receivedMessages().size(), before);
+    EXPECT_NE (rig.instrument.presetInSlot (20), sound);
+}
