@@ -2,14 +2,25 @@
 
 #include "InstrumentLink.h"
 #include "device/Detection.h"
+#include "device/PresetTransfer.h"
+#include "firmware/DataFile.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/PresetFiles.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/MidiPorts.h"
+
+#include <unistd.h>
 
 #include <cstring>
 
 namespace
 {
 constexpr juce::int64 largestSettingsFile = 64 * 1024;
+
+juce::String versionText (const uint8_t* v)
+{
+    return juce::String (v[0]) + "." + juce::String (v[1]) + "." + juce::String (v[2]) + "." + juce::String (v[3]);
+}
 
 std::vector<const SettingInfo*> allSettings()
 {
@@ -59,8 +70,10 @@ ExitCode Commands::detect()
     {
         HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
         print ("Quarzwell found: " + link.describePorts() + ".");
-        print ("Firmware version: " + juce::String (v[0]) + "." + juce::String (v[1]) + "." + juce::String (v[2]) + "."
-               + juce::String (v[3]));
+        print ("Firmware version: " + versionText (v)
+               + (HWUpdater::isFirmwareOutdated (v[0], v[1], v[2], v[3])
+                      ? " (outdated: \"quarzwell firmware update\" installs the release)"
+                      : " (current)"));
         return ExitCode::done;
     }
     // An update that stopped half way leaves the instrument in its boot loader.
@@ -247,5 +260,262 @@ ExitCode Commands::readSmallFile (const juce::File& file, const juce::String& ki
         || ! juce::CharPointer_UTF8::isValidString (start, (int) bytes.getSize()))
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a " + kind + ": it is not text.");
     text = juce::String::fromUTF8 (start, (int) bytes.getSize());
+    return ExitCode::done;
+}
+
+//==============================================================================
+namespace
+{
+// A preset file is 114 bytes; anything far larger is refused before it is read.
+constexpr juce::int64 largestPresetFile = 64 * 1024;
+// The flash of the instrument's LPC2368: no firmware image can be larger.
+constexpr juce::int64 largestFirmwareImage = 512 * 1024;
+} // namespace
+
+ExitCode Commands::loadPreset (const juce::File& file, Preset& preset)
+{
+    if (! file.existsAsFile())
+        return fail (ExitCode::fileProblem, "There is no file " + file.getFullPathName() + ".");
+    if (file.getSize() > largestPresetFile)
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a preset file.");
+    if (! loadFromFile (preset, file))
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a valid preset file.");
+    return ExitCode::done;
+}
+
+ExitCode Commands::checkPreset (const juce::File& file)
+{
+    Preset preset;
+    if (auto code = loadPreset (file, preset); code != ExitCode::done)
+        return code;
+    print (file.getFullPathName() + " is a valid preset file.");
+    return ExitCode::done;
+}
+
+ExitCode Commands::showPreset (const juce::File& file)
+{
+    Preset preset;
+    if (auto code = loadPreset (file, preset); code != ExitCode::done)
+        return code;
+
+    const auto& block = preset.getBlock();
+    print (file.getFullPathName() + ": a preset of " + juce::String ((int) block.getSize()) + " bytes");
+    for (size_t offset = 0; offset < block.getSize(); offset += 16)
+    {
+        const auto count = juce::jmin<size_t> (16, block.getSize() - offset);
+        print ("  " + juce::String::toHexString ((int) offset).paddedLeft ('0', 4) + "  "
+               + juce::String::toHexString (static_cast<const uint8_t*> (block.getData()) + offset, (int) count)
+                     .toUpperCase());
+    }
+    return ExitCode::done;
+}
+
+ExitCode Commands::pullPreset (int slot, const juce::File& file)
+{
+    // Everything about the file is settled before the instrument is asked.
+    if (file.isDirectory())
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " is a folder, not a file.");
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        return fail (ExitCode::fileProblem, "The folder " + folder.getFullPathName() + " does not exist.");
+    if (! folder.hasWriteAccess() || (file.exists() && ! file.hasWriteAccess()))
+        return fail (ExitCode::fileProblem, "Unable to write " + file.getFullPathName() + ".");
+    if (file.exists())
+    {
+        Preset existing;
+        if (auto code = loadPreset (file, existing); code != ExitCode::done)
+            return fail (code, file.getFullPathName() + " was left as it was.");
+        if (consoleDialogs.showYesNoCancel (DialogIcon::question, "Overwrite preset :",
+                                            "Are you sure to overwrite the previous preset ?")
+            != Dialogs::yes)
+            return fail (ExitCode::notConfirmed, file.getFullPathName() + " was left as it was.");
+    }
+
+    InstrumentLink link;
+    if (auto code = connect (link); code != ExitCode::done)
+        return code;
+    // A failed reception has been told, with the file left as it was.
+    if (! receivePresetToFile (link.getOutput(), file, (uint8_t) slot))
+        return ExitCode::instrumentFailed;
+
+    Preset written;
+    if (! loadFromFile (written, file))
+        return fail (ExitCode::fileProblem, "Unable to write " + file.getFullPathName() + ".");
+    print ("The preset of slot " + juce::String (slot) + " is saved in " + file.getFullPathName() + ".");
+    return ExitCode::done;
+}
+
+ExitCode Commands::pushPreset (const juce::File& file, int slot, bool verify)
+{
+    Preset preset;
+    if (auto code = loadPreset (file, preset); code != ExitCode::done)
+        return code;
+
+    InstrumentLink link;
+    if (auto code = connect (link); code != ExitCode::done)
+        return code;
+    // A failed upload has been told; no store command went out.
+    if (! sendPresetFromFile (link.getOutput(), file, (uint8_t) slot))
+        return ExitCode::instrumentFailed;
+
+    if (verify)
+    {
+        // The store command is never answered: read the slot back.
+        setDumpSlot (link.getOutput(), (uint8_t) slot);
+        Preset stored;
+        if (! stored.receiveFromInstrument (link.getOutput()))
+            return fail (ExitCode::instrumentFailed,
+                         "The instrument did not send slot " + juce::String (slot) + " back for the check.");
+        if (stored.getBlock() != preset.getBlock())
+            return fail (ExitCode::instrumentFailed, "Slot " + juce::String (slot) + " does not hold the preset of "
+                                                         + file.getFullPathName() + " after the upload.");
+        print ("Slot " + juce::String (slot) + " was read back: it holds the preset of the file.");
+    }
+    print ("The preset of " + file.getFullPathName() + " is stored in slot " + juce::String (slot) + ".");
+    return ExitCode::done;
+}
+
+//==============================================================================
+ExitCode Commands::openRelease (const juce::File& file, std::unique_ptr<DataFile>& release)
+{
+    // The data file would create a missing file: it is looked for first.
+    if (! file.existsAsFile())
+        return fail (ExitCode::fileProblem, "There is no firmware release file " + file.getFullPathName() + ".");
+    if (file.getSize() > largestFirmwareImage + 1024)
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a firmware release file.");
+
+    release = std::make_unique<DataFile> (file, firmwareKey);
+    if (release->getInputStream() == nullptr)
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a firmware release file.");
+    if (release->getSize() == 0)
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " holds no firmware image.");
+    if (release->getSize() > largestFirmwareImage)
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " holds an image of "
+                                                + juce::String (release->getSize())
+                                                + " bytes, more than the instrument's flash of "
+                                                + juce::String (largestFirmwareImage) + " bytes.");
+    return ExitCode::done;
+}
+
+ExitCode Commands::checkFirmware (const juce::File& file)
+{
+    std::unique_ptr<DataFile> release;
+    if (auto code = openRelease (file, release); code != ExitCode::done)
+        return code;
+    const int size = release->getSize();
+    const int chunks = (size + LPC23XXUpdater::chunkSize - 1) / LPC23XXUpdater::chunkSize;
+    print (file.getFullPathName() + " is a firmware release file with an image of " + juce::String (size)
+           + " bytes (" + juce::String (chunks) + " chunks of " + juce::String (LPC23XXUpdater::chunkSize) + ").");
+    return ExitCode::done;
+}
+
+void Commands::showUpdateProgress()
+{
+    // A bar redrawn in place on a terminal; a line per tenth otherwise.
+    const bool terminal = isatty (STDERR_FILENO) == 1;
+    int shown = -1;
+    auto show = [&] (double progress) {
+        const int percent = juce::jlimit (0, 100, (int) (progress * 100.0));
+        if (terminal)
+        {
+            if (percent == shown)
+                return;
+            constexpr int width = 40;
+            const int filled = percent * width / 100;
+            std::fprintf (stderr, "\rFirmware update: [%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
+                          juce::String::repeatedString ("-", width - filled).toRawUTF8(), percent);
+        }
+        else
+        {
+            // Every tenth passed gets its line, however far one poll jumps.
+            for (int tenth = shown < 0 ? 0 : shown / 10 + 1; tenth <= percent / 10; ++tenth)
+                std::fprintf (stderr, "Firmware update: %d%%\n", tenth * 10);
+        }
+        std::fflush (stderr);
+        shown = percent;
+    };
+
+    auto& updater = HWUpdater::firmwareUpdater;
+    while (updater.isUpdating())
+    {
+        show (updater.getProgress());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+    if (! updater.hasFailed())
+        show (1.0);
+    if (terminal)
+        std::fputs ("\n", stderr);
+}
+
+ExitCode Commands::updateFirmware (const juce::File& file)
+{
+    std::unique_ptr<DataFile> release;
+    if (auto code = openRelease (file, release); code != ExitCode::done)
+        return code;
+
+    // Found first, so that a missing instrument is told apart from one that
+    // would not go into its boot loader, and the user sees what is replaced.
+    {
+        InstrumentLink link;
+        uint8_t v[4] {};
+        if (link.connect())
+        {
+            HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
+            print ("Quarzwell found with firmware " + versionText (v)
+                   + (HWUpdater::isFirmwareOutdated (v[0], v[1], v[2], v[3]) ? " (outdated)." : " (current)."));
+        }
+        else if (link.connect (InstrumentLink::Target::bootLoader))
+            print ("Quarzwell found waiting in its boot loader.");
+        else
+            return fail (ExitCode::instrumentNotFound, "No Quarzwell answered on any MIDI port.");
+    }
+
+    if (! consoleDialogs.showOkCancel (DialogIcon::warning, "Firmware update",
+                                       "Send the firmware of " + file.getFileName()
+                                           + " to the Quarzwell? Do not unplug or power off the Quarzwell while it runs."))
+        return fail (ExitCode::notConfirmed, "The firmware was left as it was.");
+
+    // The steps of the window program's update, with the progress on the console.
+    auto closePorts = [] {
+        if (HWUpdater::updaterInput != nullptr)
+            HWUpdater::updaterInput->stop();
+        HWUpdater::updaterOutput.reset();
+        HWUpdater::updaterInput.reset();
+    };
+    if (! HWUpdater::prepareForUpdate())
+    {
+        closePorts();
+        dialogs().showMessage (DialogIcon::warning, "Update error",
+                               "Unable to prepare the quarzwell for update.\nPlease check your connections.");
+        return ExitCode::instrumentFailed;
+    }
+
+    const bool started = HWUpdater::firmwareUpdater.startUpdate (HWUpdater::updaterOutput.get(),
+                                                                 release->getInputStream());
+    if (started)
+        showUpdateProgress();
+    const bool completed = started && ! HWUpdater::firmwareUpdater.hasFailed();
+    closePorts();
+
+    if (! completed)
+    {
+        dialogs().showMessage (DialogIcon::warning, "Update error",
+                               "The firmware update did not complete: the Quarzwell stopped answering.\n"
+                               "It now waits in its boot loader. Please check your connections, then start the "
+                               "update again.");
+        return ExitCode::instrumentFailed;
+    }
+    dialogs().showMessage (DialogIcon::information, "Firmware update: complete",
+                           "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.");
+
+    InstrumentLink link;
+    uint8_t v[4] {};
+    if (link.connect())
+    {
+        HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
+        print ("The Quarzwell now reports firmware " + versionText (v) + ".");
+    }
+    else
+        print ("Once the Quarzwell has restarted, \"quarzwell detect\" shows its firmware version.");
     return ExitCode::done;
 }

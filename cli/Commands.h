@@ -5,10 +5,13 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class ConsoleDialogs;
+class DataFile;
 class InstrumentLink;
+class Preset;
 
 // The tool's exit codes (documented in the README).
 enum class ExitCode
@@ -36,6 +39,14 @@ public:
     ExitCode backupSettings (const juce::File& file);
     ExitCode restoreSettings (const juce::File& file);
 
+    ExitCode pullPreset (int slot, const juce::File& file);
+    ExitCode pushPreset (const juce::File& file, int slot, bool verify);
+    ExitCode showPreset (const juce::File& file);
+    ExitCode checkPreset (const juce::File& file);
+
+    ExitCode checkFirmware (const juce::File& file);
+    ExitCode updateFirmware (const juce::File& file);
+
 private:
     ExitCode fail (ExitCode code, const juce::String& sentence);
     void print (const juce::String& line);
@@ -51,6 +62,13 @@ private:
     ExitCode writeWhole (const juce::File& file, const juce::String& text);
     // The text of a small existing file; fileProblem with the sentence printed otherwise.
     ExitCode readSmallFile (const juce::File& file, const juce::String& kind, juce::String& text);
+
+    // A preset file's preset; fileProblem, said, when the file is none.
+    ExitCode loadPreset (const juce::File& file, Preset& preset);
+    // The release file opened, with an image that the instrument can hold.
+    ExitCode openRelease (const juce::File& file, std::unique_ptr<DataFile>& release);
+    // Runs the message loop while the transfer runs, showing its progress.
+    void showUpdateProgress();
 
     std::FILE* results;
     ConsoleDialogs& consoleDialogs;

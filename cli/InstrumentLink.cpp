@@ -3,6 +3,7 @@
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceState.h"
+#include "device/PresetTransfer.h"
 
 InstrumentLink::~InstrumentLink()
 {
@@ -39,4 +40,5 @@ void InstrumentLink::handleIncomingMidiMessage (MidiInputPort*, const juce::Midi
     if (message.isActiveSense())
         return;
     handleSettingsReply (message);
+    dispatchToLivePresets (message);
 }

@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "app/PortsFromEnvironment.h"
+#include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
 
 #include <CLI/CLI.hpp>
@@ -88,6 +89,33 @@ int main (int argc, char** argv)
     auto* restore = app.add_subcommand ("restore", "Write the settings of a backup file to the instrument");
     restore->add_option ("FILE", restorePath, "A file written by backup")->required();
 
+    auto* preset = app.add_subcommand ("preset", "Move presets between the instrument's slots and preset files");
+    preset->require_subcommand (1);
+    int slot = 0;
+    std::string presetPath;
+    bool verify = false;
+    auto* pull = preset->add_subcommand ("pull", "Save the preset of a slot in a preset file");
+    pull->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, 127));
+    pull->add_option ("FILE", presetPath, "The preset file to write (asks before replacing one)")->required();
+    auto* push = preset->add_subcommand ("push", "Store the preset of a preset file in a slot");
+    push->add_option ("FILE", presetPath, "The preset file")->required();
+    push->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, 127));
+    push->add_flag ("--verify", verify, "Read the slot back and compare it with the file");
+    auto* show = preset->add_subcommand ("show", "Print the 87 bytes of a preset file");
+    show->add_option ("FILE", presetPath, "The preset file")->required();
+    auto* checkPreset = preset->add_subcommand ("check", "Check that a file is a valid preset file");
+    checkPreset->add_option ("FILE", presetPath, "The preset file")->required();
+
+    auto* firmware = app.add_subcommand ("firmware", "Check a firmware release file or update the instrument");
+    firmware->require_subcommand (1);
+    std::string releasePath;
+    const std::string releaseHelp = std::string ("The release file (by default ") + HWUpdater::releaseFileName
+                                    + " beside this program)";
+    auto* checkRelease = firmware->add_subcommand ("check", "Check a release file without touching the instrument");
+    checkRelease->add_option ("FILE", releasePath, releaseHelp);
+    auto* update = firmware->add_subcommand ("update", "Send the firmware of a release file to the instrument");
+    update->add_option ("FILE", releasePath, releaseHelp);
+
     try
     {
         app.parse (argc, argv);
@@ -125,6 +153,19 @@ int main (int argc, char** argv)
         code = commands.backupSettings (fileArgument (backupPath));
     else if (*restore)
         code = commands.restoreSettings (fileArgument (restorePath));
+    else if (*pull)
+        code = commands.pullPreset (slot, fileArgument (presetPath));
+    else if (*push)
+        code = commands.pushPreset (fileArgument (presetPath), slot, verify);
+    else if (*show)
+        code = commands.showPreset (fileArgument (presetPath));
+    else if (*checkPreset)
+        code = commands.checkPreset (fileArgument (presetPath));
+    else if (*checkRelease || *update)
+    {
+        const auto release = releasePath.empty() ? HWUpdater::releaseFile() : fileArgument (releasePath);
+        code = *update ? commands.updateFirmware (release) : commands.checkFirmware (release);
+    }
 
     ports.reset();
     setDialogs (nullptr);

@@ -3,8 +3,13 @@
 
 #include "TestSupport.h"
 
+#include "device/PresetTransfer.h"
 #include "device/Settings.h"
+#include "firmware/DataFile.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/PresetFiles.h"
 #include "platform/ConsoleDialogs.h"
+#include "sim/SimulatedPresetSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -163,8 +168,53 @@ protected:
         return sets;
     }
 
+    // The data bytes of the preset packets (16, 17) that went one way, decoded.
+    std::vector<uint8_t> presetBytes (const juce::String& direction) const
+    {
+        std::vector<uint8_t> bytes;
+        for (auto& m : traced (direction))
+        {
+            if (m.bytes.size() < 11 || m.bytes[0] != 0xf0 || (m.bytes[8] != 0x16 && m.bytes[8] != 0x17))
+                continue;
+            SysExBuffer packet;
+            uint8_t data[maxPackedPayload];
+            const int n = m.bytes[7];
+            if (n < 1 || n > maxPackedPayload || ! packet.assign (m.bytes.data(), (int) m.bytes.size())
+                || packet.unpackAt (data, n, 9, (int) m.bytes.size() - 11) != 0)
+                continue; // damaged on purpose by a fault; sent again
+            bytes.insert (bytes.end(), data, data + n);
+        }
+        return bytes;
+    }
+
+    // A keyed data file written with the real container code.
+    juce::File dataFile (const juce::String& name, const char* key, const std::vector<uint8_t>& payload) const
+    {
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        {
+            DataFile data (file, key);
+            data.getOutputStream()->write (payload.data(), payload.size());
+        }
+        return file;
+    }
+
     juce::File folder, trace;
 };
+
+std::vector<uint8_t> distinctPreset()
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < presetSize; ++i)
+        bytes.push_back ((uint8_t) (255 - 3 * i));
+    return bytes;
+}
+
+std::vector<uint8_t> bytesOfBlock (const juce::MemoryBlock& block)
+{
+    auto* data = static_cast<const uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
+}
 
 // The simulated instrument's settings when it starts.
 const char* const defaultSettings = "receive-channel=0 (channel 1)\n"
@@ -183,13 +233,18 @@ TEST_F (CliTest, HelpVersionAndUsageErrors)
 {
     const auto help = withoutSimulator ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
-    for (auto* command : { "list", "detect", "get", "set", "backup", "restore" })
+    for (auto* command : { "list", "detect", "get", "set", "backup", "restore", "preset", "firmware" })
         EXPECT_TRUE (help.out.contains (command)) << command;
     EXPECT_TRUE (help.out.contains ("Exit codes"));
 
-    for (auto* command : { "list", "detect", "get", "set", "backup", "restore" })
+    for (auto* command : { "list", "detect", "get", "set", "backup", "restore", "preset", "preset pull", "preset push",
+                           "preset show", "preset check", "firmware", "firmware check", "firmware update" })
     {
-        const auto sub = withoutSimulator ({ command, "--help" });
+        juce::StringArray words;
+        words.addTokens (command, " ", {});
+        std::vector<juce::String> args (words.begin(), words.end());
+        args.push_back ("--help");
+        const auto sub = withoutSimulator (args);
         EXPECT_EQ (sub.exitCode, 0) << command;
         EXPECT_TRUE (sub.out.contains ("Usage")) << command;
     }
@@ -200,6 +255,8 @@ TEST_F (CliTest, HelpVersionAndUsageErrors)
 
     const std::vector<std::vector<juce::String>> misuses {
         {}, { "frobnicate" }, { "set" }, { "backup" }, { "get", "--colour" }, { "restore", "a", "b" },
+        { "preset" }, { "preset", "pull", "128", "x.preset" }, { "preset", "push", "x.preset", "-1" },
+        { "preset", "pull", "three", "x.preset" }, { "firmware" }, { "firmware", "flash" },
     };
     for (auto& args : misuses)
     {
@@ -235,7 +292,8 @@ TEST_F (CliTest, DetectsTheInstrumentItsFirmwareAndItsBootLoader)
     EXPECT_EQ (found.exitCode, 0) << found.err;
     EXPECT_TRUE (found.out.contains ("Quarzwell found")) << found.out;
     EXPECT_TRUE (found.out.contains ("\"Quarzwell Simulator\""));
-    EXPECT_TRUE (found.out.contains ("Firmware version: 1.0.0.7")) << found.out;
+    EXPECT_TRUE (found.out.contains ("Firmware version: 1.0.0.7 (outdated")) << found.out;
+    EXPECT_TRUE (withSimulator ({ "detect" }, "version=1.0.1.0").out.contains ("Firmware version: 1.0.1.0 (current)"));
     // The detection's own diagnostic lines stay off the results.
     EXPECT_FALSE (found.out.contains ("Device family"));
     EXPECT_FALSE (found.err.contains ("Device family"));
@@ -450,6 +508,249 @@ TEST_F (CliTest, BackupAsksBeforeReplacingAFile)
     const auto nowhere = withSimulator ({ "backup", folder.getChildFile ("no/such/folder.txt").getFullPathName() });
     EXPECT_EQ (nowhere.exitCode, 4);
     EXPECT_TRUE (nowhere.err.contains ("does not exist")) << nowhere.err;
+}
+
+//==============================================================================
+TEST_F (CliTest, PresetPushedAndPulledBackIdentical)
+{
+    const auto preset = distinctPreset();
+    const auto file = dataFile ("lead.preset", presetKey, preset);
+
+    const auto r = withSimulator ({ "preset", "push", file.getFullPathName(), "9", "--verify" });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.out.contains ("Slot 9 was read back")) << r.out;
+    EXPECT_TRUE (r.out.contains ("is stored in slot 9.")) << r.out;
+    // Seen on the wire: the upload carried the file's bytes, the store named
+    // slot 9, and the dump of slot 9 that followed brought the same bytes back.
+    EXPECT_EQ (presetBytes ("in"), preset);
+    EXPECT_EQ (presetBytes ("out"), preset);
+    const auto stores = sentWithCommand (0x1b);
+    ASSERT_EQ (stores.size(), 1u);
+    EXPECT_EQ (stores[0][9], 9);
+    const auto dumpSlots = sentWithCommand (0x1a);
+    ASSERT_EQ (dumpSlots.size(), 1u);
+    EXPECT_EQ (dumpSlots[0][9], 9);
+}
+
+TEST_F (CliTest, PresetPulledIntoANewFileAndShown)
+{
+    const auto file = folder.getChildFile ("slot3.preset");
+    const auto pulled = withSimulator ({ "preset", "pull", "3", file.getFullPathName() });
+    ASSERT_EQ (pulled.exitCode, 0) << pulled.err;
+    EXPECT_EQ (pulled.out, "The preset of slot 3 is saved in " + file.getFullPathName() + ".\n");
+
+    const auto factory = PresetSlots().contentOf (3);
+    const std::vector<uint8_t> expected (factory.begin(), factory.end());
+    Preset saved;
+    ASSERT_TRUE (loadFromFile (saved, file));
+    EXPECT_EQ (bytesOfBlock (saved.getBlock()), expected);
+    EXPECT_EQ (file.getSize(), 114);
+
+    const auto shown = withoutSimulator ({ "preset", "show", file.getFullPathName() });
+    EXPECT_EQ (shown.exitCode, 0) << shown.err;
+    juce::StringArray lines;
+    lines.addLines (shown.out.trimEnd());
+    ASSERT_EQ (lines.size(), 7); // a heading and six rows of up to 16 bytes
+    EXPECT_EQ (lines[0], file.getFullPathName() + ": a preset of 87 bytes");
+    EXPECT_EQ (lines[1], "  0000  " + juce::String::toHexString (expected.data(), 16).toUpperCase());
+    EXPECT_EQ (lines[6], "  0050  " + juce::String::toHexString (expected.data() + 80, 7).toUpperCase());
+
+    const auto checked = withoutSimulator ({ "preset", "check", file.getFullPathName() });
+    EXPECT_EQ (checked.exitCode, 0);
+    EXPECT_EQ (checked.out, file.getFullPathName() + " is a valid preset file.\n");
+}
+
+TEST_F (CliTest, BadPresetFilesAreRefusedBeforeTheInstrumentIsTouched)
+{
+    const auto text = folder.getChildFile ("notes.preset");
+    text.replaceWithText ("not a preset\n");
+    const auto firmwareKeyed = dataFile ("firmware.preset", firmwareKey, distinctPreset());
+    const auto shortPreset = dataFile ("short.preset", presetKey, std::vector<uint8_t> (40, 7));
+    const auto missing = folder.getChildFile ("missing.preset");
+    const auto huge = folder.getChildFile ("huge.preset");
+    juce::MemoryBlock zeros (300000, true);
+    huge.replaceWithData (zeros.getData(), zeros.getSize());
+
+    struct Case
+    {
+        juce::File file;
+        const char* sentence;
+    };
+    const Case cases[] {
+        { text, "This file is not an ulverin crypted firmware file." },
+        { firmwareKeyed, "This file is not an ulverin crypted firmware file." },
+        { shortPreset, "is incomplete: it holds 40 of the 87 bytes of a preset." },
+        { missing, "There is no file" },
+        { huge, "is too large to be a preset file." },
+    };
+    for (auto& c : cases)
+        for (auto* command : { "check", "show", "push" })
+        {
+            SCOPED_TRACE (c.file.getFileName() + " " + command);
+            std::vector<juce::String> args { "preset", command, c.file.getFullPathName() };
+            if (juce::String (command) == "push")
+                args.push_back ("4");
+            const auto r = withSimulator (args);
+            EXPECT_EQ (r.exitCode, 4);
+            EXPECT_TRUE (r.err.contains (c.sentence)) << r.err;
+            EXPECT_TRUE (r.out.isEmpty()) << r.out;
+            EXPECT_TRUE (traced ("in").empty());
+        }
+    EXPECT_FALSE (missing.exists()); // looked at, not created
+}
+
+TEST_F (CliTest, PullLeavesAnExistingFileAloneUnlessAllowed)
+{
+    const auto file = dataFile ("keep.preset", presetKey, distinctPreset());
+    const auto before = file.loadFileAsString();
+
+    const auto refused = withSimulator ({ "preset", "pull", "2", file.getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 5);
+    EXPECT_TRUE (refused.err.contains ("Overwrite preset: Are you sure to overwrite the previous preset ?")) << refused.err;
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_TRUE (traced ("in").empty());
+
+    const auto notAPreset = folder.getChildFile ("readme.txt");
+    notAPreset.replaceWithText ("mine\n", false, false, "\n");
+    const auto wrongKind = withSimulator ({ "preset", "pull", "2", notAPreset.getFullPathName(), "--yes" });
+    EXPECT_EQ (wrongKind.exitCode, 4);
+    EXPECT_EQ (notAPreset.loadFileAsString(), "mine\n");
+
+    const auto nowhere = withSimulator ({ "preset", "pull", "2", folder.getChildFile ("no/x.preset").getFullPathName() });
+    EXPECT_EQ (nowhere.exitCode, 4);
+    EXPECT_TRUE (traced ("in").empty());
+
+    const auto agreed = withSimulator ({ "--yes", "preset", "pull", "2", file.getFullPathName() });
+    EXPECT_EQ (agreed.exitCode, 0) << agreed.err;
+    Preset saved;
+    ASSERT_TRUE (loadFromFile (saved, file));
+    const auto factory = PresetSlots().contentOf (2);
+    EXPECT_EQ (bytesOfBlock (saved.getBlock()), std::vector<uint8_t> (factory.begin(), factory.end()));
+}
+
+TEST_F (CliTest, PresetTransfersThatFailSayWhyAndChangeNothing)
+{
+    const auto file = dataFile ("lead.preset", presetKey, distinctPreset());
+    const auto target = folder.getChildFile ("new.preset");
+
+    const auto silentDump = withSimulator ({ "preset", "pull", "1", target.getFullPathName() }, "preset-no-answer");
+    EXPECT_EQ (silentDump.exitCode, 3);
+    EXPECT_TRUE (silentDump.err.contains ("Unable to receive the preset of slot 1")) << silentDump.err;
+    EXPECT_FALSE (target.exists());
+
+    const auto shortDump = withSimulator ({ "preset", "pull", "1", target.getFullPathName() }, "preset-dump-size=50");
+    EXPECT_EQ (shortDump.exitCode, 3);
+    EXPECT_FALSE (target.exists());
+
+    trace.deleteFile();
+    const auto refused = withSimulator ({ "preset", "push", file.getFullPathName(), "6" }, "preset-fd");
+    EXPECT_EQ (refused.exitCode, 3);
+    EXPECT_TRUE (refused.err.contains ("Unable to send the preset of the file")) << refused.err;
+    EXPECT_TRUE (sentWithCommand (0x1b).empty()); // no store after a failed upload
+
+    // Asked for again and again, the upload still arrives whole.
+    trace.deleteFile();
+    const auto resent = withSimulator ({ "preset", "push", file.getFullPathName(), "6", "--verify" },
+                                       "preset-send-again=3,preset-fault-at=2");
+    EXPECT_EQ (resent.exitCode, 0) << resent.err;
+
+    EXPECT_EQ (withoutSimulator ({ "preset", "push", file.getFullPathName(), "6" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "preset", "pull", "6", target.getFullPathName() }).exitCode, 2);
+}
+
+//==============================================================================
+TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
+{
+    const auto shipped = withSimulator ({ "firmware", "check" });
+    EXPECT_EQ (shipped.exitCode, 0) << shipped.err;
+    EXPECT_TRUE (shipped.out.contains (HWUpdater::releaseFileName)) << shipped.out;
+    EXPECT_TRUE (shipped.out.contains ("is a firmware release file with an image of")) << shipped.out;
+
+    const auto text = folder.getChildFile ("release.qzf");
+    text.replaceWithText ("not firmware");
+    const auto missing = folder.getChildFile ("missing.qzf");
+    const auto huge = folder.getChildFile ("huge.qzf");
+    juce::MemoryBlock zeros (2 * 1024 * 1024, true);
+    huge.replaceWithData (zeros.getData(), zeros.getSize());
+    struct Case
+    {
+        juce::File file;
+        const char* sentence;
+    };
+    const Case cases[] {
+        { text, "is not a firmware release file." },
+        { dataFile ("preset.qzf", presetKey, distinctPreset()), "is not a firmware release file." },
+        { dataFile ("empty.qzf", firmwareKey, {}), "holds no firmware image." },
+        { dataFile ("big.qzf", firmwareKey, std::vector<uint8_t> (512 * 1024 + 1, 0x55)), "more than the instrument's flash" },
+        { missing, "There is no firmware release file" },
+        { huge, "is too large to be a firmware release file." },
+    };
+    for (auto& c : cases)
+        for (auto* command : { "check", "update" })
+        {
+            SCOPED_TRACE (c.file.getFileName() + " " + command);
+            const auto r = withSimulator ({ "firmware", command, c.file.getFullPathName(), "--yes" });
+            EXPECT_EQ (r.exitCode, 4);
+            EXPECT_TRUE (r.err.contains (c.sentence)) << r.err;
+            EXPECT_TRUE (traced ("in").empty());
+        }
+    EXPECT_TRUE (withSimulator ({ "firmware", "check", text.getFullPathName() }).err.contains ("Checking error"));
+    EXPECT_FALSE (missing.exists());
+}
+
+TEST_F (CliTest, FirmwareUpdateEndsWithTheInstrumentReportingTheRelease)
+{
+    struct Case
+    {
+        const char* simulatorOptions;
+        bool enterBootLoaderExpected;
+        const char* foundLine;
+    };
+    const Case cases[] {
+        { "version=1.0.0.7", true, "Quarzwell found with firmware 1.0.0.7 (outdated)." },
+        { "version=1.0.0.7,bootloader", false, "Quarzwell found waiting in its boot loader." },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.simulatorOptions);
+        trace.deleteFile();
+        const auto r = withSimulator ({ "firmware", "update", "--yes" }, c.simulatorOptions);
+        ASSERT_EQ (r.exitCode, 0) << r.err;
+        EXPECT_TRUE (r.out.startsWith (c.foundLine)) << r.out;
+        EXPECT_TRUE (r.out.endsWith ("The Quarzwell now reports firmware 1.0.2.1.\n")) << r.out;
+        EXPECT_TRUE (r.err.contains ("yes (--yes)"));
+        // Plain progress lines, as the standard error is no terminal here.
+        for (int percent = 0; percent <= 100; percent += 10)
+            EXPECT_TRUE (r.err.contains ("Firmware update: " + juce::String (percent) + "%\n")) << percent;
+        EXPECT_TRUE (r.err.contains ("Firmware update: complete: The firmware has been successfully updated!"));
+        EXPECT_EQ (sentWithCommand (0x00).size(), c.enterBootLoaderExpected ? 1u : 0u);
+
+        // The simulated instrument's last Identity Reply carries the new version.
+        std::vector<uint8_t> lastIdentity;
+        for (auto& m : traced ("out"))
+            if (m.bytes.size() == 17 && m.bytes[1] == 0x7e && m.bytes[4] == 0x02)
+                lastIdentity = m.bytes;
+        ASSERT_EQ (lastIdentity.size(), 17u);
+        EXPECT_EQ (std::vector<uint8_t> (lastIdentity.begin() + 10, lastIdentity.begin() + 16),
+                   (std::vector<uint8_t> { 0x01, 0x01, 1, 0, 2, 1 }));
+    }
+}
+
+TEST_F (CliTest, FirmwareUpdateStopsClearly)
+{
+    const auto unconfirmed = withSimulator ({ "firmware", "update" }, "version=1.0.0.7");
+    EXPECT_EQ (unconfirmed.exitCode, 5);
+    EXPECT_TRUE (unconfirmed.err.contains ("--yes")) << unconfirmed.err;
+    EXPECT_TRUE (sentWithCommand (0x00).empty());
+
+    EXPECT_EQ (withoutSimulator ({ "firmware", "update", "--yes" }).exitCode, 2);
+
+    trace.deleteFile();
+    const auto stopped = withSimulator ({ "firmware", "update", "--yes" }, "bootloader,bl-stop-after=40");
+    EXPECT_EQ (stopped.exitCode, 3);
+    EXPECT_TRUE (stopped.err.contains ("Update error: The firmware update did not complete")) << stopped.err;
+    EXPECT_FALSE (stopped.err.contains ("Firmware update: complete"));
+    EXPECT_FALSE (stopped.out.contains ("now reports"));
 }
 
 //==============================================================================
