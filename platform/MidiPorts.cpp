@@ -11,28 +11,91 @@
 
 namespace
 {
-class SystemInput final : public MidiInputPort, private juce::MidiInputCallback
+// JUCE 7.0.5 reads every ALSA input on one thread, which it tells to finish
+// when the last input stops and cannot start again until it has finished its
+// poll (up to 100 ms): an input started in that time never hears a thing
+// (Thread::startThread does nothing while the old thread runs). Detection
+// closes every input just before the instrument's input opens, so JUCE's
+// inputs are kept started from open to close, our start and stop only let
+// messages through or not, and a closed input is parked, mute, until the
+// next one has started: JUCE's count of started inputs never drops to zero.
+class InputRelay final : public juce::MidiInputCallback
 {
 public:
-    SystemInput (const juce::MidiDeviceInfo& info, MidiInputPortCallback* cb) : callback (cb)
+    InputRelay (MidiInputPort* sourcePort, MidiInputPortCallback* target) : source (sourcePort), callback (target) {}
+
+    void setDelivering (bool shouldDeliver)
     {
-        input = juce::MidiInput::openDevice (info.identifier, this);
+        std::lock_guard<std::mutex> lock (mutex);
+        delivering = shouldDeliver;
     }
 
-    bool isOpen() const { return input != nullptr; }
-    void start() override { input->start(); }
-    void stop() override { input->stop(); }
-    juce::String getName() const override { return input->getName(); }
+    // Once this returns, no callback is running and none will come.
+    void detach()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        delivering = false;
+        callback = nullptr;
+    }
 
-private:
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
     {
-        if (callback != nullptr)
-            callback->handleIncomingMidiMessage (this, message);
+        std::lock_guard<std::mutex> lock (mutex);
+        if (delivering && callback != nullptr)
+            callback->handleIncomingMidiMessage (source, message);
     }
 
+private:
+    std::mutex mutex;
+    MidiInputPort* const source;
     MidiInputPortCallback* callback;
+    bool delivering = false;
+};
+
+struct JuceInput
+{
+    std::unique_ptr<InputRelay> relay; // outlives the input that calls it
     std::unique_ptr<juce::MidiInput> input;
+};
+
+// Takes a closed input and lets the one parked before it go.
+void park (std::unique_ptr<JuceInput> closed)
+{
+    // Made at the first park, after JUCE's leak counters, so it ends before them.
+    static std::mutex mutex;
+    static std::unique_ptr<JuceInput> parked;
+    std::lock_guard<std::mutex> lock (mutex);
+    parked = std::move (closed);
+}
+
+class SystemInput final : public MidiInputPort
+{
+public:
+    SystemInput (const juce::MidiDeviceInfo& info, MidiInputPortCallback* callback)
+    {
+        opened->relay = std::make_unique<InputRelay> (this, callback);
+        opened->input = juce::MidiInput::openDevice (info.identifier, opened->relay.get());
+        if (opened->input != nullptr)
+        {
+            opened->input->start();
+            park (nullptr); // this one keeps JUCE's thread running now
+        }
+    }
+
+    ~SystemInput() override
+    {
+        opened->relay->detach();
+        if (opened->input != nullptr)
+            park (std::move (opened));
+    }
+
+    bool isOpen() const { return opened->input != nullptr; }
+    void start() override { opened->relay->setDelivering (true); }
+    void stop() override { opened->relay->setDelivering (false); }
+    juce::String getName() const override { return opened->input->getName(); }
+
+private:
+    std::unique_ptr<JuceInput> opened = std::make_unique<JuceInput>();
 };
 
 class SystemOutput final : public MidiOutputPort
