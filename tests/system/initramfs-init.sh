@@ -1,0 +1,42 @@
+#!/bin/busybox sh
+# /init of the stage's initramfs: mounts the host's root file system (shared
+# read-only over virtio-9p), gives it the writable places a system needs, runs
+# the guest checks there and powers off. The host reads the serial console.
+/bin/busybox --install -s /bin
+export PATH=/bin
+
+give_up() {
+    echo "quarzwell-stage: $*"
+    echo "quarzwell-stage-exit: 99"
+    poweroff -f
+}
+
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+. /stage.env
+
+while read -r module; do
+    insmod "/modules/$module" || give_up "cannot load $module"
+done < /modules/order
+
+root=/mnt/root
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose hostroot "$root" \
+    || give_up "cannot mount the host's root file system"
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount -t devtmpfs devtmpfs "$root/dev"
+mkdir -p "$root/dev/pts" "$root/dev/shm"
+mount -t devpts devpts "$root/dev/pts"
+mount -t tmpfs tmpfs "$root/dev/shm"
+mount -t tmpfs tmpfs "$root/tmp"
+mount -t tmpfs tmpfs "$root/run"
+mount -t tmpfs tmpfs "$root/root"
+mount -t tmpfs tmpfs "$root/var/tmp"
+ip link set lo up 2>/dev/null
+
+chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin TERM=dumb \
+    /bin/bash "$STAGE_SCRIPT" "$STAGE_BUILD" "$STAGE_KERNEL_ROOT"
+echo "quarzwell-stage-exit: $?"
+sync
+poweroff -f
