@@ -90,6 +90,13 @@ ExitCode Commands::connect (InstrumentLink& link)
 {
     if (link.connect())
         return ExitCode::done;
+    // An update that stopped half way leaves it there: say so, not "absent".
+    if (link.connect (InstrumentLink::Target::bootLoader))
+    {
+        link.disconnect();
+        return fail (ExitCode::instrumentNotFound,
+                     "The Quarzwell waits in its boot loader: \"quarzwell firmware update\" gives it its firmware.");
+    }
     return fail (ExitCode::instrumentNotFound, "No Quarzwell answered on any MIDI port.");
 }
 

@@ -341,6 +341,9 @@ TEST_F (CliTest, GetFailsClearly)
     EXPECT_TRUE (traced ("in").empty()); // refused before the instrument was asked anything
 
     EXPECT_EQ (withoutSimulator ({ "get" }).exitCode, 2);
+    const auto inBootLoader = withSimulator ({ "get" }, "bootloader");
+    EXPECT_EQ (inBootLoader.exitCode, 2);
+    EXPECT_TRUE (inBootLoader.err.contains ("The Quarzwell waits in its boot loader")) << inBootLoader.err;
 
     // Answers stop after the third get: the fourth names its setting.
     const auto silent = withSimulator ({ "get" }, "answer-limit=3");
