@@ -24,6 +24,8 @@ enum : uint8_t
     withoutData = 0xfd
 };
 
+constexpr int overlongPause = 50; // ms
+
 juce::MidiMessage toMessage (const SysExBuffer& buffer)
 {
     return juce::MidiMessage (buffer.getData(), buffer.size(), 0.0);
@@ -222,6 +224,9 @@ void SimulatedInstrument::sendDumpMessage()
         overlong.buildWithSequence (sequence, packetCommand, zeros, maxPackedPayload, 0x01, true);
         overlong.data[7] = maxPackedPayload + 1; // one byte more than a packet can carry
         answer (toMessage (overlong), options);
+        // A pause, so that the overlong packet is looked at on its own.
+        schedule (toMessage (p.dumpLast), options.replyDelayMs + overlongPause);
+        return;
     }
     if (aimed && faults.badChecksum && ! p.checksumSpoiled && p.dumpMessage > 0)
     {
