@@ -159,14 +159,124 @@ stop_sim
 check "quarzwell-sim stops on SIGTERM and its ports leave" sim_stopped
 
 #------------------------------------------------------------------------------
-# 3. The command-line tool against quarzwell-sim.
+# 3. The command-line tool against quarzwell-sim, through the system's ports
+# only (QUARZWELL_SIMULATOR is not set here). The simulator runs on between
+# the tool's runs, so what one run sets, the next one reads.
 
-skip "the command-line tool against quarzwell-sim" "the tool has not landed yet"
+tool="$build/cli/quarzwell"
+run_tool() {
+    echo "\$ quarzwell $*"
+    (cd "$work" && "$tool" "$@") 2>&1 | tee "$work/tool.out"
+    return "${PIPESTATUS[0]}"
+}
+
+tool_detects() {
+    run_tool detect
+    grep -q 'Quarzwell found: input [0-9]* "Quarzwell Simulator", output [0-9]* "Quarzwell Simulator"' "$work/tool.out"
+    grep -q 'Firmware version: 1.0.2.1 (current)' "$work/tool.out"
+}
+
+all_nine_written=(receive-channel=5 transmit-channel=9 audio-gate-threshold=2 note-priority=1 legato-mode=0
+                  lfo-key-retrigger=0 velocity-response=2 aftertouch-response=0 arpeggiator-hold=1)
+tool_reads_and_writes_settings() {
+    run_tool get
+    [ "$(grep -c '^[a-z-]*=[0-9]' "$work/tool.out")" -eq 9 ]
+    run_tool set "${all_nine_written[@]}"
+    run_tool get
+    local setting
+    for setting in "${all_nine_written[@]}"; do
+        grep -q "^$setting\b" "$work/tool.out" || { echo "not read back: $setting"; return 1; }
+    done
+}
+
+tool_moves_a_preset() {
+    run_tool preset pull 3 slot3.preset
+    run_tool preset push slot3.preset 12 --verify
+    grep -q 'read back' "$work/tool.out"
+    run_tool preset pull 12 slot12.preset
+    run_tool preset show slot3.preset > /dev/null
+    sed 's/slot3/SLOT/g' "$work/tool.out" > "$work/show3"
+    run_tool preset show slot12.preset > /dev/null
+    sed 's/slot12/SLOT/g' "$work/tool.out" | diff "$work/show3" -
+}
+
+tool_reports_outdated() {
+    run_tool detect
+    grep -q 'Firmware version: 1.0.0.7 (outdated' "$work/tool.out"
+}
+
+tool_updates_firmware() {
+    run_tool firmware update --yes
+    grep -q 'now reports firmware 1.0.2.1' "$work/tool.out"
+    run_tool detect
+    grep -q 'Firmware version: 1.0.2.1 (current)' "$work/tool.out"
+}
+
+if [ ! -x "$tool" ]; then
+    skip "the command-line tool against quarzwell-sim" "$tool was not built"
+else
+    start_sim "trace=$work/tool-trace.log"
+    wait_for 60 sim_listed_or_gone || true
+    check "quarzwell detect finds quarzwell-sim through the system's ports" tool_detects
+    check "quarzwell get and set: all nine settings written and read back" tool_reads_and_writes_settings
+    check "quarzwell preset: slot 3 pulled, pushed to slot 12 with --verify, pulled back the same" tool_moves_a_preset
+    stop_sim
+    start_sim version=1.0.0.7
+    wait_for 60 sim_listed_or_gone || true
+    check "quarzwell detect reports an outdated instrument" tool_reports_outdated
+    check "quarzwell firmware update: the instrument then reports 1.0.2.1" tool_updates_firmware
+    stop_sim
+fi
 
 #------------------------------------------------------------------------------
-# 4. The window program under Xvfb.
+# 4. The window program under Xvfb with quarzwell-sim: it must connect and
+# read the nine settings, which the simulator's trace shows.
 
-skip "the window program connects to quarzwell-sim and reads the nine settings" "the program has not landed yet"
+program="$build/app/QuarzwellConnection_artefacts/RelWithDebInfo/Quarzwell Connection"
+
+# The get commands that came in, each answered with its set command.
+nine_gets_answered() {
+    local trace="$1" get set
+    for get in 06:05 08:07 0A:09 0C:0B 0E:0D 10:0F 12:11 14:13 26:25; do
+        set="${get#*:}"
+        get="${get%:*}"
+        awk -v c="$get" '$2 == "in" && $3 == "F0" && $4 == "00" && $5 == "22" && $6 == "51" && $11 == c { found = 1 }
+                         END { exit !found }' "$trace" || return 1
+        awk -v c="$set" '$2 == "out" && $3 == "F0" && $4 == "00" && $5 == "22" && $6 == "51" && $11 == c { found = 1 }
+                         END { exit !found }' "$trace" || return 1
+    done
+}
+
+program_reads_settings() {
+    if ! wait_for 180 nine_gets_answered "$work/program-trace.log"; then
+        echo "the program did not read the nine settings; the simulator's trace:"
+        cat "$work/program-trace.log"
+        cat "$work/program.out"
+        return 1
+    fi
+    # The Identity Request came first: the program found the instrument on its own.
+    head -1 "$work/program-trace.log"
+    grep -q ' in F0 7E 7F 06 01 F7$' "$work/program-trace.log"
+    grep -c ' in F0 00 22 51 ' "$work/program-trace.log"
+}
+
+if [ ! -x "$program" ]; then
+    skip "the window program connects to quarzwell-sim and reads the nine settings" "$program was not built"
+else
+    start_sim "trace=$work/program-trace.log"
+    wait_for 60 sim_listed_or_gone || true
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'echo $$ > "$1"; exec "$2"' sh "$work/program.pid" "$program" \
+        > "$work/program.out" 2>&1 &
+    xvfb_pid=$!
+    check "the window program connects to quarzwell-sim and reads the nine settings" program_reads_settings
+    if wait_for 10 test -s "$work/program.pid"; then
+        kill -TERM "$(cat "$work/program.pid")" 2>/dev/null || true
+    else
+        kill -TERM "$xvfb_pid" 2>/dev/null || true
+    fi
+    wait "$xvfb_pid" || true
+    stop_sim
+fi
 
 stop_sim
 echo "system stage checks: $passed passed, $failed failed, $not_run not run"
