@@ -176,8 +176,9 @@ tool_detects() {
     grep -q 'Firmware version: 1.0.2.1 (current)' "$work/tool.out"
 }
 
+# Each differs from the instrument's default, so each read-back shows a write.
 all_nine_written=(receive-channel=5 transmit-channel=9 audio-gate-threshold=2 note-priority=1 legato-mode=0
-                  lfo-key-retrigger=0 velocity-response=2 aftertouch-response=0 arpeggiator-hold=1)
+                  lfo-key-retrigger=0 velocity-response=2 aftertouch-response=2 arpeggiator-hold=1)
 tool_reads_and_writes_settings() {
     run_tool get
     [ "$(grep -c '^[a-z-]*=[0-9]' "$work/tool.out")" -eq 9 ]
