@@ -11,7 +11,7 @@ class GUIParametersTab;
 class GUIFirmwareTab;
 class SwitchButton;
 
-// The editor (Part 1.3): two tabs, the connect lamp and the connection label.
+// The editor: two tabs, the connect lamp and the connection label.
 class GUIEditorWindow : public juce::Component,
                         public TabbedComponentWarp::TabbedComponentListener,
                         public juce::ActionBroadcaster,

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-// The content of the editor's "Configuration" tab (Part 1.4): the picture of the
+// The content of the editor's "Configuration" tab: the picture of the
 // instrument's panel with the seven setting controls placed over it.
 class GUIParametersTab : public juce::Component,
                          public juce::ActionBroadcaster

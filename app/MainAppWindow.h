@@ -7,7 +7,7 @@
 
 class GUIEditorWindow;
 
-// The program's only top-level window (Part 1.3). It forwards every call of the
+// The program's only top-level window. It forwards every call of the
 // application to the editor, which is its content component.
 class MainAppWindow : public juce::DocumentWindow
 {

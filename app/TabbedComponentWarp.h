@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A TabbedComponent that tells its listeners when the current tab changes (Part 1.3).
+// A TabbedComponent that tells its listeners when the current tab changes.
 class TabbedComponentWarp : public juce::TabbedComponent
 {
 public:

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Shared by every setting panel (Part 4.1): how a child button is given its picture.
+// Shared by every setting panel: how a child button is given its picture.
 namespace controls
 {
 // setImages with: no resize now, rescale, keep proportions; the picture as the

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-// One description of a channel knob (Part 4.3).
+// One description of a channel knob.
 struct KnobDescription
 {
     const char* codeField;     // "MIN  " or "MOUT "
@@ -45,7 +45,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ChannelKnob)
 };
 
-// The receive (input, right) and transmit (output, left) channel knobs (Part 4.3).
+// The receive (input, right) and transmit (output, left) channel knobs.
 class GUIMIDIChooser : public juce::Component,
                        public juce::ActionBroadcaster,
                        public juce::Button::Listener

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-// The three pictures of the slide-switch set (Part 4.1).
+// The three pictures of the slide-switch set.
 enum class SwitchPicture : std::uint8_t
 {
     top,
@@ -16,7 +16,7 @@ enum class SwitchPicture : std::uint8_t
 
 juce::Image switchPictureImage (SwitchPicture picture);
 
-// One description of a switch (Part 4.2): it drives everything a switch does.
+// One description of a switch: it drives everything a switch does.
 struct SwitchDescription
 {
     const char* codeField;                         // five characters, e.g. "LFO  "
@@ -25,7 +25,7 @@ struct SwitchDescription
     SwitchPicture initialPicture;                  // shown by the constructor while the value is 0
 };
 
-// The seven switches of subsystem 4, as tabled in Part 4.2.
+// The seven switches of the panel: code field, positions and pictures.
 namespace switches
 {
 extern const SwitchDescription velocityResponse;

@@ -20,7 +20,7 @@ void GUISingleSwitchPanel::buttonClicked (juce::Button* button)
         sendActionMessage (mSwitch.click());
 }
 
-// Own sizes of Part 4.2; the parameters tab then gives each the bounds 29 x 65.
+// Each panel's own size; the parameters tab then gives each the bounds 29 x 65.
 GUIVelocitySelector::GUIVelocitySelector() : GUISingleSwitchPanel (switches::velocityResponse, 34, 76) {}
 GUIAftertouchSelector::GUIAftertouchSelector() : GUISingleSwitchPanel (switches::aftertouchResponse, 34, 76) {}
 GUIInputGain::GUIInputGain() : GUISingleSwitchPanel (switches::audioGateThreshold, 29, 65, { 0, 0, 29, 65 }) {}

@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The slide-switch panels of Part 4.2. Each panel is a Component, an
+// The slide-switch panels. Each panel is a Component, an
 // ActionBroadcaster and a Button::Listener; each switch is a SlideSwitch driven by
 // its SwitchDescription, so the click and setter steps live in one place.
 

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A latching image button (Part 4.1): each click flips its on/off state, and it
+// A latching image button: each click flips its on/off state, and it
 // shows its down artwork, with the down opacity and overlay colour, exactly while
 // it is on, so that it reads as a lamp or a latching switch.
 class SwitchButton : public juce::ImageButton

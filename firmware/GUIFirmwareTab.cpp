@@ -5,7 +5,7 @@
 
 namespace quarzwell
 {
-// The one fixed address of the product's web page (Part 3.5).
+// The one fixed address of the product's web page.
 const char* const productWebAddress = "https://quarzwell.example.org/connection";
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-// The product's web page, opened by the web link of the firmware tab (Part 3.5).
+// The product's web page, opened by the web link of the firmware tab.
 namespace quarzwell
 {
 extern const char* const productWebAddress;
@@ -54,7 +54,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (GUIWebLink)
 };
 
-// The content of the editor's "Firmware Update" tab (Part 3.5).
+// The content of the editor's "Firmware Update" tab.
 class GUIFirmwareTab : public juce::Component,
                        public juce::ActionBroadcaster
 {

@@ -8,7 +8,7 @@
 //   quarzwell_artwork_generator OUTPUT_FOLDER FONT_FOLDER
 //
 // The geometry of the panel pictures follows the control bounds of the
-// parameters tab (Part 1.4) and the firmware tab (Part 3.5), so that every
+// parameters tab and the firmware tab, so that every
 // printed label sits beside the control that it names.
 
 #include <juce_core/juce_core.h>
@@ -300,7 +300,7 @@ void drawKnobScale (Graphics& g, Point<float> centre, bool withAll)
 }
 
 //==============================================================================
-// The parameters tab (Part 1.4): control bounds in the tab's coordinates
+// The parameters tab: control bounds in the tab's coordinates
 namespace ParametersLayout
 {
     const Rectangle<float> inputGain    { 280.0f, 106.0f, 29.0f, 65.0f };
@@ -465,7 +465,7 @@ Image drawParametersPanel()
 }
 
 //==============================================================================
-// The firmware tab (Part 3.5): children bounds in the tab's coordinates
+// The firmware tab: children bounds in the tab's coordinates
 Image drawFirmwarePanel()
 {
     Image image (Image::RGB, 795, 420, true);

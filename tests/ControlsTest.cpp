@@ -1,4 +1,4 @@
-// Setting controls (Parts 4.1, 4.2, 4.3) as the user meets them: each control
+// Setting controls as the user meets them: each control
 // sits in a real parameters tab on the X display and is clicked through the
 // real mouse path (pointer, peer, hit-testing, Button, listener).
 
@@ -19,8 +19,8 @@ using namespace gui_testing;
 
 namespace
 {
-// One row per control: what the spec tables say, written out again here so
-// that the test checks the code against Parts 4.2 and 4.3, not against itself.
+// One row per control: what each control must do, written out again here so
+// that the test checks the code against the intended behaviour, not against itself.
 struct ControlRow
 {
     const char* name;
@@ -312,7 +312,7 @@ TEST (SettingControls, ExactMessageStrings)
     EXPECT_EQ (rig.log.messages[1], juce::String ("MIN  16"));
     EXPECT_EQ (rig.log.messages[1].length(), 7);
     EXPECT_EQ (rig.log.messages[2], juce::String ("ARP  1"));
-    // as the receiver reads them (Part 1.1)
+    // as the receiver reads them
     EXPECT_EQ (rig.log.messages[1].substring (5).getIntValue(), 16);
 }
 
@@ -422,7 +422,7 @@ TEST (ChannelKnobs, KnobPicturesTurnClockwiseInEqualSteps)
 }
 
 //==============================================================================
-// SwitchButton (Part 4.1)
+// SwitchButton
 namespace
 {
 struct StateRecorder : public juce::Button::Listener

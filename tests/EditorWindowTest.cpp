@@ -1,5 +1,5 @@
-// The parameters tab (Part 1.4), the firmware tab (Part 3.5) and the main
-// window with its editor (Part 1.3), as real windows on the X display.
+// The parameters tab, the firmware tab and the main
+// window with its editor, as real windows on the X display.
 
 #include "GuiTestSupport.h"
 
@@ -29,7 +29,7 @@ TEST (ParametersTab, SizeAndTheBoundsOfPart14)
     EXPECT_EQ (tab.getAftertouchSelector().getBounds(), juce::Rectangle<int> (644, 225, 29, 65));
     EXPECT_EQ (tab.getArpHold().getBounds(), juce::Rectangle<int> (644, 106, 29, 65));
 
-    // the children of the panels (Parts 4.2, 4.3)
+    // the children of the panels
     EXPECT_EQ (tab.getKeyboard().getMKeyButton().getBounds(), juce::Rectangle<int> (58, 129, 29, 65));
     EXPECT_EQ (tab.getKeyboard().getLKeyButton().getBounds(), juce::Rectangle<int> (152, 9, 29, 65));
     EXPECT_EQ (tab.getMidiChooser().getMidiOutButton().getBounds(), juce::Rectangle<int> (42, 17, 66, 65));
