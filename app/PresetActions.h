@@ -39,9 +39,11 @@ PresetAction parsePresetAction (const juce::String& message);
 
 bool isPresetTransfer (PresetActionCode code);
 
-// Carries out a preset action on the message thread. `instrumentOutput` is
-// null while the link is closed, and a transfer is then dropped without a
-// word; `refresh` (the main window's) follows each of the five file actions.
-// False when the message is no preset action.
+// Carries out a preset action on the message thread: the dispatcher calls it
+// for the five file codes before its connection gate and for the two
+// transfers after it. `instrumentOutput` is null while the link is closed,
+// and a transfer is then dropped without a word; `refresh` (the main
+// window's) follows each of the five file actions. False when the message is
+// no preset action.
 bool handlePresetAction (const juce::String& message, MidiOutputPort* instrumentOutput,
                          const std::function<void()>& refresh = {});

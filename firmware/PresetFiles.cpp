@@ -148,7 +148,12 @@ bool receivePresetToFile (MidiOutputPort& output, const juce::File& file, uint8_
         return false;
     };
     if (file == juce::File())
-        return fail ("The path is not a full path.");
+    {
+        dialogs().showMessage (DialogIcon::warning, "Receiving error",
+                               "Unable to receive the preset of slot " + juce::String (slot)
+                                   + ": the action names no full file path.");
+        return false;
+    }
     // The slot command would disturb the transfer that runs.
     if (isPresetTransferRunning())
         return fail ("Another preset transfer is running.");

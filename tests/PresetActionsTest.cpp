@@ -130,7 +130,8 @@ TEST (PresetActions, ReceivingIntoAPathThatIsNotFullAsksNothingOfTheInstrument)
     ScriptedDesk desk;
     PresetLink link;
     EXPECT_TRUE (handlePresetAction ("DRLT 12path", link.output.get()));
-    EXPECT_EQ (desk.dialogs.countTitled ("Receiving error"), 1);
+    ASSERT_EQ (desk.dialogs.countTitled ("Receiving error"), 1);
+    EXPECT_TRUE (desk.dialogs.shown()[0].message.contains ("slot 12")) << desk.dialogs.shown()[0].message;
     link.waitForArrivals();
     EXPECT_TRUE (link.presetMessagesReceived().empty());
 }
