@@ -19,13 +19,14 @@ namespace preset_testing
 {
 using namespace testing_support;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
+// A fresh folder of its own under the system's temporary folder (tests run in
+// parallel processes), removed afterwards.
 struct TemporaryFolder
 {
     TemporaryFolder()
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("quarzwell-presets-test", "", false);
+                     .getChildFile ("quarzwell-presets-test-" + juce::Uuid().toString());
         folder.createDirectory();
     }
     ~TemporaryFolder() { folder.deleteRecursively(); }
