@@ -41,7 +41,7 @@ bool isPresetTransferRunning()
 }
 
 //==============================================================================
-Preset::Preset (int size) : block ((size_t) juce::jmax (size, 0), true)
+Preset::Preset (int size) : capacity (juce::jmax (size, 0)), block ((size_t) capacity, true)
 {
     const juce::ScopedLock lock (presetRegistryLock);
     livePresets().add (this);
@@ -224,7 +224,6 @@ bool Preset::receiveFromInstrument (MidiOutputPort& port)
 
 bool Preset::runReceivingLoop()
 {
-    const auto capacity = (juce::int64) block.getSize();
     auto lastHeard = now();
     for (;;)
     {

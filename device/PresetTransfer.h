@@ -75,6 +75,7 @@ private:
 
     bool silentTooLong (juce::uint32 since) const;
 
+    const int capacity; // the size it was made with: no reception writes more
     juce::MemoryBlock block;
     MidiOutputPort* output = nullptr;
     std::unique_ptr<juce::MemoryInputStream> reader;

@@ -212,6 +212,18 @@ TEST (PresetReceiving, WhatTheInstrumentSends)
     }
 }
 
+TEST (PresetReceiving, AShortReceptionDoesNotShrinkTheNext)
+{
+    PresetLink link ("preset-dump-size=50");
+    Preset preset;
+    ASSERT_TRUE (preset.receiveFromInstrument (*link.output));
+    EXPECT_EQ (preset.getBlock().getSize(), 50u);
+
+    link.rig.instrument.updateOptions ([] (SimulatorOptions& options) { options.presetFaults.dumpSize = 87; });
+    ASSERT_TRUE (preset.receiveFromInstrument (*link.output));
+    EXPECT_EQ (bytesOf (preset.getBlock()), bytesOf (link.rig.instrument.presetInSlot (0)));
+}
+
 //==============================================================================
 TEST (PresetToFile, SilenceFailsWithinTheLimitAndWritesNoFile)
 {
