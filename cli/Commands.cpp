@@ -259,8 +259,11 @@ ExitCode Commands::readSmallFile (const juce::File& file, const juce::String& ki
     if (file.getSize() > largestSettingsFile)
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a " + kind + ".");
     juce::MemoryBlock bytes;
+    text = {};
     if (! file.loadFileAsData (bytes))
         return fail (ExitCode::fileProblem, "Unable to read " + file.getFullPathName() + ".");
+    if (bytes.isEmpty())
+        return ExitCode::done; // no text is still text: the caller judges it
     auto* start = static_cast<const char*> (bytes.getData());
     // Valid UTF-8 up to a NUL is not enough: a text file holds none.
     if (std::memchr (start, 0, bytes.getSize()) != nullptr

@@ -116,7 +116,10 @@ protected:
         }
         result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
         result.out = outFile.loadFileAsString();
+        // A debug build of JUCE greets with its version on the standard error.
         result.err = errFile.loadFileAsString();
+        if (result.err.startsWith ("JUCE v"))
+            result.err = result.err.fromFirstOccurrenceOf ("\n", false, false);
         return result;
     }
 
