@@ -64,15 +64,24 @@ juce::File WindowDialogs::chooseFolder (const juce::String& title, const juce::F
     return {};
 }
 
-bool WindowDialogs::askForName (const juce::String& title, const juce::String& message, juce::String& name)
+bool WindowDialogs::askForName (const juce::String& title, const juce::String&, juce::String& name)
 {
-    juce::AlertWindow window (title, message, juce::MessageBoxIconType::QuestionIcon);
-    window.addTextEditor ("name", name);
-    window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    if (window.runModalLoop() != 1)
-        return false;
-    name = window.getTextEditorContents ("name");
+    // A black, fixed-size window holding the text; Escape or the close button
+    // end it, and the flow goes on with the text however it was closed.
+    juce::TextEditor editor;
+    editor.setSize (240, 120);
+    editor.setText (name, false);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = juce::Colours::black;
+    options.content.setNonOwned (&editor);
+    options.escapeKeyTriggersCloseButton = true;
+    options.resizable = false;
+    options.componentToCentreAround = juce::TopLevelWindow::getActiveTopLevelWindow();
+    options.runModal();
+
+    name = editor.getText();
     return true;
 }
 

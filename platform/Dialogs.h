@@ -28,7 +28,8 @@ public:
     virtual juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
                                                        const juce::String& patterns) = 0;
     virtual juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) = 0;
-    // Asks for a name in a text field that starts with `name`; false when cancelled.
+    // Asks for a name in a text field that starts with `name`; false when cancelled
+    // (the window program's name window goes on with the text however it closes).
     virtual bool askForName (const juce::String& title, const juce::String& message, juce::String& name) = 0;
 };
 
