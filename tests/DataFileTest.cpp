@@ -47,7 +47,8 @@ void writeBytes (const juce::File& f, const Bytes& bytes)
     f.deleteFile();
     juce::FileOutputStream out (f);
     ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
+    if (! bytes.empty()) // an empty vector has no data to point at
+        ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
 }
 
 Bytes payloadOf (const DataFile& data)
