@@ -31,9 +31,7 @@ SimulatedInstrument::SimulatedInstrument (SimulatorOptions opts) : options (std:
     if (options.trace != juce::File())
     {
         options.trace.getParentDirectory().createDirectory();
-        traceStream = std::make_unique<juce::FileOutputStream> (options.trace);
-        if (traceStream->failedToOpen())
-            traceStream.reset();
+        traceStream = std::fopen (options.trace.getFullPathName().toRawUTF8(), "a");
     }
     thread = std::thread ([this] { runLoop(); });
 }
@@ -47,6 +45,8 @@ SimulatedInstrument::~SimulatedInstrument()
     }
     wake.notify_all();
     thread.join();
+    if (traceStream != nullptr)
+        std::fclose (traceStream);
 }
 
 void SimulatedInstrument::attachTo (VirtualMidiPorts& ports)
@@ -155,7 +155,10 @@ void SimulatedInstrument::runLoop()
         {
             if (sensing)
                 sendNow (activeSensing());
-            nextSensing = now + (juce::uint32) activeSensingInterval;
+            // On a fixed beat: a late wake-up must not stretch the next gap too.
+            nextSensing += (juce::uint32) activeSensingInterval;
+            if ((juce::int32) (now - nextSensing) >= 0)
+                nextSensing = now + (juce::uint32) activeSensingInterval;
         }
         while (! inbox.empty())
         {
@@ -305,6 +308,8 @@ void SimulatedInstrument::trace (const char* direction, const juce::MidiMessage&
     juce::String line;
     line << (juce::int64) (juce::Time::getMillisecondCounter() - startTime) << ' ' << direction << ' '
          << juce::String::toHexString (message.getRawData(), message.getRawDataSize(), 1).toUpperCase() << '\n';
-    traceStream->writeText (line, false, false, nullptr);
-    traceStream->flush();
+    // Flushed line by line for readers in other processes, but not synced to
+    // the disk: an fsync per message would slow a firmware update tenfold.
+    std::fputs (line.toRawUTF8(), traceStream);
+    std::fflush (traceStream);
 }

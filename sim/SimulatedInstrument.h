@@ -5,6 +5,7 @@
 #include "platform/MidiPorts.h"
 
 #include <array>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -93,7 +94,7 @@ private:
     juce::uint32 startTime = 0;
     bool quit = false;
 
-    std::unique_ptr<juce::FileOutputStream> traceStream;
+    std::FILE* traceStream = nullptr; // appended to, one line a message
     VirtualMidiPorts* attachedPorts = nullptr;
     std::shared_ptr<VirtualMidiSource> source;
     std::shared_ptr<VirtualMidiSink> sink;
