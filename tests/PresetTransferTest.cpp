@@ -311,7 +311,7 @@ TEST (LivePresets, PresetsListThemselvesWhileTheyExist)
 TEST (LivePresets, ASecondTransferDoesNotStartWhileOneRuns)
 {
     ScriptedDesk desk;
-    PresetLink link;
+    PresetLink link ("late-reply=50"); // the reception certainly waits, and dispatches meanwhile
     const auto file = desk.root.folder.getChildFile ("other.preset");
     Preset stored;
     fill (stored, patternPreset (1));
