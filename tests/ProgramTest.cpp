@@ -96,5 +96,6 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
     const std::regex lfoSet (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 01 0F 0[01] F7)");
     EXPECT_TRUE (waitUntil ([&] {
         return std::regex_search (trace.loadFileAsString().toStdString(), lfoSet);
-    }, 30000)) << trace.loadFileAsString();
+    }, 30000)) << "boxes up: \"" << findWindow ("Connection|No instrument found|Update error") << "\"\n"
+                << trace.loadFileAsString();
 }
