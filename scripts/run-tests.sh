@@ -9,6 +9,9 @@ shift || true
 "$here/scripts/install-dependencies.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j "$(nproc)"
-# GUI tests need an X display: every test runs under a virtual one.
+# GUI tests need an X display: every test runs under a virtual one. It runs no
+# window manager, so the tests intern the atoms JUCE expects; -noreset keeps
+# them while test processes come and go (a bare Xvfb resets, atoms and all,
+# whenever its last client leaves).
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j 2
