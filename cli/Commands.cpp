@@ -485,38 +485,13 @@ ExitCode Commands::updateFirmware (const juce::File& file)
                                            + " to the Quarzwell? Do not unplug or power off the Quarzwell while it runs."))
         return fail (ExitCode::notConfirmed, "The firmware was left as it was.");
 
-    // The steps of the window program's update, with the progress on the console.
-    auto closePorts = [] {
-        if (HWUpdater::updaterInput != nullptr)
-            HWUpdater::updaterInput->stop();
-        HWUpdater::updaterOutput.reset();
-        HWUpdater::updaterInput.reset();
-    };
-    if (! HWUpdater::prepareForUpdate())
-    {
-        closePorts();
-        dialogs().showMessage (DialogIcon::warning, "Update error",
-                               "Unable to prepare the quarzwell for update.\nPlease check your connections.");
-        return ExitCode::instrumentFailed;
-    }
-
-    const bool started = HWUpdater::firmwareUpdater.startUpdate (HWUpdater::updaterOutput.get(),
-                                                                 release->getInputStream());
-    if (started)
-        showUpdateProgress();
-    const bool completed = started && ! HWUpdater::firmwareUpdater.hasFailed();
-    closePorts();
-
-    if (! completed)
-    {
-        dialogs().showMessage (DialogIcon::warning, "Update error",
-                               "The firmware update did not complete: the Quarzwell stopped answering.\n"
-                               "It now waits in its boot loader. Please check your connections, then start the "
-                               "update again.");
-        return ExitCode::instrumentFailed;
-    }
-    dialogs().showMessage (DialogIcon::information, "Firmware update: complete",
-                           "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.");
+    // The window program's update, with the progress on the console.
+    release.reset(); // checked above; the update opens the file again
+    HWUpdater::setProgressPresenter ([this] { showUpdateProgress(); });
+    const bool updated = HWUpdater::runFirmwareUpdate (file);
+    HWUpdater::setProgressPresenter ({});
+    if (! updated)
+        return ExitCode::instrumentFailed; // the reason has been told on the standard error
 
     InstrumentLink link;
     uint8_t v[4] {};

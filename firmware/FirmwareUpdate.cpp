@@ -65,6 +65,20 @@ bool prepareForUpdate()
     return false;
 }
 
+namespace
+{
+ProgressPresenter& progressPresenter()
+{
+    static ProgressPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void setProgressPresenter (ProgressPresenter presenter)
+{
+    progressPresenter() = std::move (presenter);
+}
+
 bool runFirmwareUpdate (const juce::File& firmwareFile)
 {
     // The progress window runs the message loop: an update asked for from
@@ -107,8 +121,15 @@ bool runFirmwareUpdate (const juce::File& firmwareFile)
     const bool started = firmwareUpdater.startUpdate (updaterOutput.get(), image);
     if (started)
     {
-        UpdateWindow window;
-        window.runThread (juce::Thread::Priority::normal);
+        if (progressPresenter())
+        {
+            progressPresenter()();
+        }
+        else
+        {
+            UpdateWindow window;
+            window.runThread (juce::Thread::Priority::normal);
+        }
     }
     const bool completed = started && ! firmwareUpdater.hasFailed();
     closeUpdaterPorts();

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // The firmware update from end to end: release file, instrument into its boot
@@ -23,6 +24,12 @@ bool isFirmwareOutdated (uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4);
 
 // True after a completed transfer. Every failure has been shown to the user.
 bool runFirmwareUpdate (const juce::File& firmwareFile);
+
+// How the transfer's progress is shown; it returns once the transfer has
+// ended. By default the modal UpdateWindow; the command-line tool shows the
+// progress on the console instead. An empty presenter restores the window.
+using ProgressPresenter = std::function<void()>;
+void setProgressPresenter (ProgressPresenter presenter);
 
 // Finds the instrument, sends it into its boot loader and finds that (or finds
 // the boot loader directly); true with updaterInput and updaterOutput open on it.

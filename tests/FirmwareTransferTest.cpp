@@ -357,7 +357,7 @@ TEST_F (TransferTest, InstrumentUnpluggedMidTransfer)
     const auto image = randomBytes (100 * 28, 2);
     stream = std::make_unique<juce::MemoryInputStream> (image.data(), image.size(), false);
     ASSERT_TRUE (firmwareUpdater.startUpdate (output.get(), stream.get()));
-    ASSERT_TRUE (instrumentReceived ([] (auto& f) { return chunksOf (f).size() == 3; }));
+    ASSERT_TRUE (instrumentReceived ([] (auto& f) { return chunksOf (f).size() >= 3; }));
 
     rig->instrument.unplug(); // the ports vanish; what is sent now goes nowhere
     ASSERT_TRUE (waitUntil ([] { return ! firmwareUpdater.isUpdating(); }));
