@@ -24,14 +24,6 @@ enum : uint8_t
     sendAgain = 0xfe,
     flashFull = 0x10 // no status the program knows: it keeps waiting
 };
-
-bool parseCount (const juce::String& text, int& out)
-{
-    if (text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
-        return false;
-    out = text.getIntValue();
-    return true;
-}
 } // namespace
 
 bool BootLoaderOptions::handles (const juce::String& name)
@@ -41,20 +33,10 @@ bool BootLoaderOptions::handles (const juce::String& name)
 
 bool BootLoaderOptions::parse (const juce::String& item, BootLoaderOptions& options, juce::String& error)
 {
-    const auto name = item.upToFirstOccurrenceOf ("=", false, false);
-    const auto value = item.fromFirstOccurrenceOf ("=", false, false);
-    const bool hasValue = item.containsChar ('=');
-    auto bad = [&] (const juce::String& expected) {
-        error = "The simulator option \"" + item + "\" needs " + expected + ".";
-        return false;
-    };
-    auto count = [&] (int& target) { return parseCount (value, target) || bad ("a number"); };
-    auto flag = [&] (bool& target) {
-        if (hasValue)
-            return bad ("no value");
-        target = true;
-        return true;
-    };
+    const OptionItem option (item, error);
+    const auto& name = option.name;
+    auto count = [&] (int& target) { return option.number (target, 0, 999999); };
+    auto flag = [&] (bool& target) { return option.flag (target); };
 
     if (name == "boot-late") return count (options.lateStart);
     if (name == "bl-stop-after") return count (options.stopAfter);

@@ -49,14 +49,6 @@ uint8_t acknowledgementCode (const uint8_t* d, int size)
     int n = 0;
     return unpackPacket (d, size, decoded, n) ? decoded[0] : (uint8_t) notTaken;
 }
-
-bool parseCount (const juce::String& text, int low, int high, int& out)
-{
-    if (text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
-        return false;
-    out = text.getIntValue();
-    return out >= low && out <= high;
-}
 } // namespace
 
 //==============================================================================
@@ -67,23 +59,10 @@ bool PresetFaults::handles (const juce::String& name)
 
 bool PresetFaults::parse (const juce::String& item, PresetFaults& faults, juce::String& error)
 {
-    const auto name = item.upToFirstOccurrenceOf ("=", false, false);
-    const auto value = item.fromFirstOccurrenceOf ("=", false, false);
-    const bool hasValue = item.containsChar ('=');
-    auto bad = [&] (const juce::String& expected) {
-        error = "The simulator option \"" + item + "\" needs " + expected + ".";
-        return false;
-    };
-    auto count = [&] (int& target, int low, int high) {
-        return parseCount (value, low, high, target)
-               || bad ("a number " + juce::String (low) + " to " + juce::String (high));
-    };
-    auto flag = [&] (bool& target) {
-        if (hasValue)
-            return bad ("no value");
-        target = true;
-        return true;
-    };
+    const OptionItem option (item, error);
+    const auto& name = option.name;
+    auto count = [&] (int& target, int low, int high) { return option.number (target, low, high); };
+    auto flag = [&] (bool& target) { return option.flag (target); };
 
     if (name == "preset-fault-at") return count (faults.aim, 0, 1000);
     if (name == "preset-send-again") return count (faults.sendAgain, 0, 1000);

@@ -2,12 +2,12 @@
 
 namespace
 {
-bool parseByte (const juce::String& text, int low, int high, int& out)
+bool parseNumber (const juce::String& text, int low, int high, int& out)
 {
-    if (text.isEmpty() || ! text.containsOnly ("0123456789"))
+    if (text.isEmpty() || text.length() > 6 || ! text.containsOnly ("0123456789"))
         return false;
     out = text.getIntValue();
-    return text.length() <= 5 && out >= low && out <= high;
+    return out >= low && out <= high;
 }
 
 bool parseDotted (const juce::String& text, uint8_t* bytes, int count)
@@ -19,13 +19,41 @@ bool parseDotted (const juce::String& text, uint8_t* bytes, int count)
     for (int i = 0; i < count; ++i)
     {
         int value = 0;
-        if (! parseByte (parts[i], 0, 127, value))
+        if (! parseNumber (parts[i], 0, 127, value))
             return false;
         bytes[i] = (uint8_t) value;
     }
     return true;
 }
 } // namespace
+
+OptionItem::OptionItem (const juce::String& item, juce::String& errorText)
+    : name (item.upToFirstOccurrenceOf ("=", false, false)),
+      value (item.fromFirstOccurrenceOf ("=", false, false)),
+      text (item),
+      error (errorText)
+{
+}
+
+bool OptionItem::bad (const juce::String& expected) const
+{
+    error = "The simulator option \"" + text + "\" needs " + expected + ".";
+    return false;
+}
+
+bool OptionItem::flag (bool& target) const
+{
+    if (text.containsChar ('='))
+        return bad ("no value");
+    target = true;
+    return true;
+}
+
+bool OptionItem::number (int& target, int low, int high) const
+{
+    return parseNumber (value, low, high, target)
+           || bad ("a number " + juce::String (low) + " to " + juce::String (high));
+}
 
 bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& options, juce::String& error)
 {
@@ -39,21 +67,12 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
     for (auto item : items)
     {
         item = item.trim();
-        const auto name = item.upToFirstOccurrenceOf ("=", false, false);
-        const auto value = item.fromFirstOccurrenceOf ("=", false, false);
-        const bool hasValue = item.containsChar ('=');
+        const OptionItem option (item, error);
+        const auto& name = option.name;
+        const auto& value = option.value;
         int number = 0;
-
-        auto bad = [&] (const juce::String& expected) {
-            error = "The simulator option \"" + item + "\" needs " + expected + ".";
-            return false;
-        };
-        auto flag = [&] (bool& target) {
-            if (hasValue)
-                return bad ("no value");
-            target = true;
-            return true;
-        };
+        auto bad = [&] (const juce::String& expected) { return option.bad (expected); };
+        auto flag = [&] (bool& target) { return option.flag (target); };
 
         if (name == "version")
         {
@@ -68,8 +87,8 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
         }
         else if (name == "device-id")
         {
-            if (! parseByte (value, 0, 127, number))
-                return bad ("a number 0 to 127");
+            if (! option.number (number, 0, 127))
+                return false;
             options.deviceId = (uint8_t) number;
         }
         else if (name == "member")
@@ -79,14 +98,14 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
         }
         else if (name == "late-reply")
         {
-            if (! parseByte (value, 0, 60000, number))
-                return bad ("a delay in milliseconds");
+            if (! option.number (number, 0, 60000))
+                return false;
             options.replyDelayMs = number;
         }
         else if (name == "answer-limit")
         {
-            if (! parseByte (value, 0, 60000, number))
-                return bad ("a number of answers");
+            if (! option.number (number, 0, 60000))
+                return false;
             options.answerLimit = number;
         }
         else if (name == "bootloader") { if (! flag (options.startInBootLoader)) return false; }

@@ -7,6 +7,25 @@
 
 #include <cstdint>
 
+// One item of an option list, "name" or "name=value", with the checks every
+// option makes. A failed check writes a sentence naming the item into `error`
+// and gives false.
+class OptionItem
+{
+public:
+    OptionItem (const juce::String& text, juce::String& error);
+
+    juce::String name, value;
+
+    bool bad (const juce::String& expected) const;
+    bool flag (bool& target) const;                  // an option without a value
+    bool number (int& target, int low, int high) const;
+
+private:
+    juce::String text;
+    juce::String& error;
+};
+
 // What the simulated instrument is and which faults it plays. Parsed from a
 // comma-separated list such as "version=1.0.0.7,trace=/tmp/t.log,no-reply";
 // an empty text or "1" means the defaults.
