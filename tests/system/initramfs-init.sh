@@ -23,6 +23,10 @@ done < /modules/order
 root=/mnt/root
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=512000,cache=loose hostroot "$root" \
     || give_up "cannot mount the host's root file system"
+# A second view of it that the writable mounts below will not cover.
+host=/mnt/host
+mkdir -p "$host"
+mount -o bind "$root" "$host" || give_up "cannot make a second view of the host's root file system"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount -t devtmpfs devtmpfs "$root/dev"
@@ -33,6 +37,18 @@ mount -t tmpfs tmpfs "$root/tmp"
 mount -t tmpfs tmpfs "$root/run"
 mount -t tmpfs tmpfs "$root/root"
 mount -t tmpfs tmpfs "$root/var/tmp"
+
+# The sources and the build may lie in a place the tmpfs mounts above just
+# covered (a checkout under /tmp, say): bring them back from the second view.
+for path in "$STAGE_SOURCE" "$STAGE_BUILD" "$STAGE_KERNEL_ROOT"; do
+    case "$path" in
+        /tmp/*|/run/*|/root/*|/var/tmp/*)
+            if [ ! -d "$root$path" ]; then
+                mkdir -p "$root$path"
+                mount -o bind "$host$path" "$root$path" || give_up "cannot show $path to the guest"
+            fi ;;
+    esac
+done
 ip link set lo up 2>/dev/null
 
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin TERM=dumb \

@@ -47,6 +47,7 @@ depmod -b "$kernel_root" "$kernel_version"
 
 cat > "$work/stage.env" <<ENV
 STAGE_SCRIPT='${QUARZWELL_STAGE_SCRIPT:-$source_dir/tests/system/guest-checks.sh}'
+STAGE_SOURCE='$source_dir'
 STAGE_BUILD='$build'
 STAGE_KERNEL_ROOT='$kernel_root'
 ENV
