@@ -10,7 +10,7 @@ DetectionWindow::DetectionWindow (DetectionRun& d)
 
 void DetectionWindow::run()
 {
-    detection.run ([this] (double progress) { setProgress (progress); });
+    detection.run ([this] (double fraction) { setProgress (fraction); });
 }
 
 void showDetectionWindows()

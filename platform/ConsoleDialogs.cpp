@@ -22,8 +22,8 @@ juce::String heading (const juce::String& title, const juce::String& message)
 }
 } // namespace
 
-ConsoleDialogs::ConsoleDialogs (bool yes, bool canAsk, std::FILE* in, std::FILE* out)
-    : assumeYes (yes), interactive (canAsk), input (in), output (out)
+ConsoleDialogs::ConsoleDialogs (bool answerYes, bool canAsk, std::FILE* in, std::FILE* out)
+    : assumeYes (answerYes), interactive (canAsk), input (in), output (out)
 {
 }
 

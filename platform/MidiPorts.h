@@ -149,7 +149,7 @@ private:
 class CombinedMidiPorts : public MidiPortSystem
 {
 public:
-    CombinedMidiPorts (MidiPortSystem& first, MidiPortSystem& second) : first (first), second (second) {}
+    CombinedMidiPorts (MidiPortSystem& listedFirst, MidiPortSystem& listedSecond) : first (listedFirst), second (listedSecond) {}
 
     juce::StringArray getInputNames() override;
     juce::StringArray getOutputNames() override;
