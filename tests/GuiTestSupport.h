@@ -105,7 +105,15 @@ private:
         if (juce::Desktop::getMousePosition() != screenPosition)
         {
             juce::Desktop::setMousePosition (screenPosition);
-            pump (15);
+            // Wait until JUCE has heard of the motion (a late report without
+            // buttons, after a press we send, would read as a release); the
+            // bound covers a move that no window of ours reports.
+            const auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const auto end = juce::Time::getMillisecondCounter() + 1000;
+            do
+                pump (5);
+            while (source.getScreenPosition().roundToInt() != screenPosition
+                   && juce::Time::getMillisecondCounter() < end);
         }
         static juce::int64 time = juce::Time::currentTimeMillis();
         time += 400; // far apart: no double clicks
