@@ -52,6 +52,16 @@ bool settingsWereRead (const juce::File& trace)
     return trace.loadFileAsString().contains (" in F0 00 22 51 04 01 08 00 14 F7");
 }
 
+// An Active Sensing byte went out after the instrument answered the last get,
+// so the program's own input was open to hear it. Until the program has heard
+// one, a click is refused as coming from a silent instrument.
+bool activeSensingFollowedTheRead (const juce::File& trace)
+{
+    const auto log = trace.loadFileAsString();
+    const auto lastReply = log.indexOf (" out F0 00 22 51 04 01 08 01 ");
+    return lastReply >= 0 && log.indexOf (lastReply, " out FE") >= 0;
+}
+
 class ProgramTest : public ::testing::Test
 {
 protected:
@@ -85,7 +95,7 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
 {
     RunningProgram program (trace);
     ASSERT_TRUE (program.started);
-    ASSERT_TRUE (waitUntil ([&] { return settingsWereRead (trace); }, 60000)) << trace.loadFileAsString();
+    ASSERT_TRUE (waitUntil ([&] { return activeSensingFollowedTheRead (trace); }, 60000)) << trace.loadFileAsString();
 
     const auto window = findWindow ("^Quarzwell Connection$");
     ASSERT_TRUE (window.isNotEmpty());
@@ -96,6 +106,6 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
     const std::regex lfoSet (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 01 0F 0[01] F7)");
     EXPECT_TRUE (waitUntil ([&] {
         return std::regex_search (trace.loadFileAsString().toStdString(), lfoSet);
-    }, 30000)) << "boxes up: \"" << findWindow ("Connection|No instrument found|Update error") << "\"\n"
+    }, 30000)) << "boxes up: \"" << findWindow ("^(Connection|No instrument found|Update error)$") << "\"\n"
                 << trace.loadFileAsString();
 }
