@@ -1,9 +1,10 @@
 #pragma once
 
-// Helpers of the GUI suites: the real mouse (the X pointer is moved and the
-// events go through the window's peer, so hit-testing, Button's own mouse
-// handling and its listeners all run as they do for a user), action-message
-// logs, pixel comparisons and screenshots under the build folder.
+// Helpers of the GUI suites: the real mouse (the X pointer, driven through
+// the XTest extension), action-message logs, pixel comparisons and
+// screenshots under the build folder.
+
+#include "XPointer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,8 +44,10 @@ struct DesktopHost
     juce::Component& component;
 };
 
-// The mouse. Button::mouseUp asks whether the pointer is still over the button
-// (the live X pointer position), so the pointer is moved as well as the events sent.
+// The mouse: the X server's own pointer, driven through XTest. Its motion,
+// presses and releases reach the window in the server's order, as a user's
+// do, so hit-testing, Button's own mouse handling and its listeners all run
+// as they do for a user. Each step waits until the window has handled it.
 class Mouse
 {
 public:
@@ -53,30 +56,31 @@ public:
         // our window above any other one, and the X server's answer handled
         onWindow.getTopLevelComponent()->toFront (false);
         pump (10);
-        send (onWindow, screenPosition, juce::ModifierKeys());
+        movePointer (onWindow, screenPosition);
     }
 
     static void press (juce::Component& onWindow, juce::Point<int> screenPosition)
     {
-        send (onWindow, screenPosition, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        moveTo (onWindow, screenPosition);
+        setButton (onWindow, true);
     }
 
     // a move with the button held down
     static void dragTo (juce::Component& onWindow, juce::Point<int> screenPosition)
     {
-        send (onWindow, screenPosition, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        movePointer (onWindow, screenPosition);
     }
 
     static void release (juce::Component& onWindow, juce::Point<int> screenPosition)
     {
-        send (onWindow, screenPosition, juce::ModifierKeys());
+        movePointer (onWindow, screenPosition);
+        setButton (onWindow, false);
     }
 
     // A whole click at a point given in the coordinates of `component`.
     static void clickAt (juce::Component& component, juce::Point<int> localPoint)
     {
         auto screen = component.localPointToGlobal (localPoint);
-        moveTo (component, screen);
         press (component, screen);
         release (component, screen);
         pump();
@@ -96,31 +100,74 @@ public:
     }
 
 private:
-    static void send (juce::Component& onWindow, juce::Point<int> screenPosition, juce::ModifierKeys mods)
+    static juce::MouseInputSource source() { return juce::Desktop::getInstance().getMainMouseSource(); }
+
+    static bool buttonIsDown() { return source().getCurrentModifiers().isLeftButtonDown(); }
+
+    static juce::Point<int> pointer()
     {
-        auto* peer = onWindow.getPeer();
-        ASSERT_NE (peer, nullptr) << "the component is not on the desktop";
-        // Moving the X pointer makes the X server report a motion without
-        // buttons: let it arrive now, before the event that we send.
-        if (juce::Desktop::getMousePosition() != screenPosition)
+        int x = 0, y = 0;
+        x_pointer::position (x, y);
+        return { x, y };
+    }
+
+    // Where the window's last mouse event happened: the pointer as the window
+    // has handled it (JUCE's own getters read the live X pointer instead).
+    struct HandledPointer : public juce::MouseListener
+    {
+        explicit HandledPointer (juce::Component& topLevel) : window (topLevel) { window.addMouseListener (this, true); }
+        ~HandledPointer() override { window.removeMouseListener (this); }
+
+        void mouseEnter (const juce::MouseEvent& e) override { place = e.getScreenPosition(); }
+        void mouseExit (const juce::MouseEvent& e) override { place = e.getScreenPosition(); }
+        void mouseMove (const juce::MouseEvent& e) override { place = e.getScreenPosition(); }
+        void mouseDrag (const juce::MouseEvent& e) override { place = e.getScreenPosition(); }
+
+        juce::Component& window;
+        juce::Point<int> place { -1, -1 };
+    };
+
+    template <typename Condition>
+    static bool pumpUntil (juce::Component& onWindow, Condition done, int boundMilliseconds)
+    {
+        auto* peer = onWindow.getTopLevelComponent()->getPeer();
+        if (peer == nullptr)
         {
-            juce::Desktop::setMousePosition (screenPosition);
-            // Wait until JUCE has heard of the motion (a late report without
-            // buttons, after a press we send, would read as a release); the
-            // bound covers a move that no window of ours reports.
-            const auto source = juce::Desktop::getInstance().getMainMouseSource();
-            const auto end = juce::Time::getMillisecondCounter() + 1000;
-            do
-                pump (5);
-            while (source.getScreenPosition().roundToInt() != screenPosition
-                   && juce::Time::getMillisecondCounter() < end);
+            ADD_FAILURE() << "the component is not on the desktop";
+            return false;
         }
-        static juce::int64 time = juce::Time::currentTimeMillis();
-        time += 400; // far apart: no double clicks
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                peer->globalToLocal (screenPosition.toFloat()), mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                time);
+        const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMilliseconds;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            x_pointer::nudge (window);
+            pump (5);
+        }
+        return true;
+    }
+
+    static void movePointer (juce::Component& onWindow, juce::Point<int> screenPosition)
+    {
+        const auto from = pointer();
+        if (from == screenPosition)
+            return;
+        auto& top = *onWindow.getTopLevelComponent();
+        const auto area = top.getScreenBounds();
+        // A move between two places outside the window reaches it only as a drag.
+        const bool windowHearsIt = area.contains (from) || area.contains (screenPosition) || buttonIsDown();
+        HandledPointer handled (top);
+        x_pointer::moveTo (screenPosition.x, screenPosition.y);
+        if (windowHearsIt)
+            pumpUntil (top, [&] { return handled.place == screenPosition; }, 5000);
+    }
+
+    static void setButton (juce::Component& onWindow, bool down)
+    {
+        x_pointer::setLeftButton (down);
+        EXPECT_TRUE (pumpUntil (onWindow, [&] { return buttonIsDown() == down; }, 5000))
+            << "the window did not hear the button go " << (down ? "down" : "up");
     }
 };
 

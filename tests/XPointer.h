@@ -1,0 +1,17 @@
+#pragma once
+
+// The X server's own pointer, driven through the XTest extension from a
+// connection of the tests' own: the events it makes are those of a user's
+// mouse, queued by the server in order with every other event of the display.
+namespace x_pointer
+{
+void moveTo (int screenX, int screenY);
+void setLeftButton (bool down);
+void position (int& screenX, int& screenY);
+
+// Sends a window an event that its program ignores. JUCE reads its X events
+// only when data arrives on its connection; events that one of its own
+// requests already pulled into Xlib's queue wait there for the next arrival,
+// and this is one.
+void nudge (unsigned long window);
+} // namespace x_pointer
