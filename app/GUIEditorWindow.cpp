@@ -1,8 +1,8 @@
 #include "app/GUIEditorWindow.h"
 
+#include "app/GUIFirmwareTab.h"
 #include "app/GUIParametersTab.h"
 #include "controls/SwitchButton.h"
-#include "firmware/GUIFirmwareTab.h"
 #include "resources/Artwork.h"
 
 GUIEditorWindow::GUIEditorWindow()

@@ -1,6 +1,8 @@
 #include "DetectionWindow.h"
-#include "PortsFromEnvironment.h"
 #include "QuarzwellApplication.h"
+#include "UpdateWindow.h"
+#include "platform/WindowDialogs.h"
+#include "sim/PortsFromEnvironment.h"
 
 namespace
 {
@@ -11,7 +13,10 @@ std::unique_ptr<InstalledPorts> ports;
 juce::JUCEApplicationBase* createApplication()
 {
     ports = installPortsFromEnvironment();
+    static WindowDialogs windowDialogs;
+    setDialogs (&windowDialogs);
     HWDetector::showDetectionWindows();
+    HWUpdater::showUpdateWindows();
     return new quarzwellEditorApplication();
 }
 } // namespace

@@ -1,14 +1,14 @@
 #include "QuarzwellApplication.h"
 
 #include "MainAppWindow.h"
-#include "PresetActions.h"
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
-#include "device/PresetTransfer.h"
 #include "device/Settings.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
+#include "presets/PresetActions.h"
+#include "presets/PresetTransfer.h"
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "app/UpdateWindow.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
@@ -201,6 +202,7 @@ static void WholeUpdateCpuTime (benchmark::State& state)
                              .getSiblingFile (HWUpdater::releaseFileName);
     ScriptedDialogs boxes;
     setDialogs (&boxes);
+    HWUpdater::showUpdateWindows();
     double cpu = 0, wall = 0;
     for (auto _ : state)
     {
@@ -216,6 +218,7 @@ static void WholeUpdateCpuTime (benchmark::State& state)
         cpu += cpuSeconds() - cpuBefore;
         wall += juce::Time::getMillisecondCounterHiRes() - wallBefore;
     }
+    HWUpdater::setProgressPresenter ({});
     setDialogs (nullptr);
     const double chunks = std::ceil ((double) (release.getSize() - 25) / 28.0);
     state.counters["cpu_ms"] = cpu * 1000.0 / (double) state.iterations();

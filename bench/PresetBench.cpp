@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "device/PresetTransfer.h"
+#include "presets/PresetTransfer.h"
 
 #include <benchmark/benchmark.h>
 

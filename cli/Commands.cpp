@@ -1,13 +1,15 @@
 #include "Commands.h"
 
 #include "InstrumentLink.h"
+#include "datafile/DataFile.h"
 #include "device/Detection.h"
-#include "device/PresetTransfer.h"
-#include "firmware/DataFile.h"
 #include "firmware/FirmwareUpdate.h"
-#include "firmware/PresetFiles.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/MidiPorts.h"
+#include "presets/PresetFiles.h"
+#include "presets/PresetTransfer.h"
+
+#include <juce_events/juce_events.h>
 
 #include <unistd.h>
 

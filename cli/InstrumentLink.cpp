@@ -3,7 +3,7 @@
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceState.h"
-#include "device/PresetTransfer.h"
+#include "presets/PresetTransfer.h"
 
 InstrumentLink::~InstrumentLink()
 {

@@ -2,9 +2,9 @@
 // line, through the same engines and ports as the window program.
 
 #include "Commands.h"
-#include "app/PortsFromEnvironment.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
+#include "sim/PortsFromEnvironment.h"
 
 #include <CLI/CLI.hpp>
 #include <juce_events/juce_events.h>

@@ -1,11 +1,13 @@
 #include "FirmwareUpdate.h"
 
-#include "DataFile.h"
+#include "datafile/DataFile.h"
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
 #include "device/Timing.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
+
+#include <juce_events/juce_events.h>
 
 namespace HWUpdater
 {
@@ -15,8 +17,7 @@ std::unique_ptr<MidiOutputPort> updaterOutput;
 namespace
 {
 constexpr int detectionAttemptsAfterRequest = 5;
-// How often the progress window's thread looks at the transfer; the window
-// itself repaints on its own timer.
+// How often the message loop is left to look at the transfer when nothing shows it.
 constexpr int progressPollInterval = 10;
 
 void closeUpdaterPorts()
@@ -127,8 +128,8 @@ bool runFirmwareUpdate (const juce::File& firmwareFile)
         }
         else
         {
-            UpdateWindow window;
-            window.runThread (juce::Thread::Priority::normal);
+            while (firmwareUpdater.isUpdating())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (progressPollInterval);
         }
     }
     const bool completed = started && ! firmwareUpdater.hasFailed();
@@ -146,22 +147,5 @@ bool runFirmwareUpdate (const juce::File& firmwareFile)
     dialogs().showMessage (DialogIcon::information, "Firmware update: complete",
                            "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.");
     return true;
-}
-
-//==============================================================================
-UpdateWindow::UpdateWindow() : juce::ThreadWithProgressWindow ("Firmware update:", true, false, 10000, "Cancel")
-{
-    setStatusMessage ("Downloading the firmware, do not unplug or power off the Quarzwell...");
-}
-
-UpdateWindow::~UpdateWindow() = default;
-
-void UpdateWindow::run()
-{
-    while (! threadShouldExit() && firmwareUpdater.isUpdating())
-    {
-        setProgress (firmwareUpdater.getProgress());
-        wait (progressPollInterval);
-    }
 }
 } // namespace HWUpdater

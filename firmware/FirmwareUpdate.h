@@ -3,7 +3,7 @@
 #include "LPC23XXUpdater.h"
 #include "platform/MidiPorts.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <functional>
@@ -26,8 +26,9 @@ bool isFirmwareOutdated (uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4);
 bool runFirmwareUpdate (const juce::File& firmwareFile);
 
 // How the transfer's progress is shown; it returns once the transfer has
-// ended. By default the modal UpdateWindow; the command-line tool shows the
-// progress on the console instead. An empty presenter restores the window.
+// ended. The window program shows its progress window, the command-line tool
+// prints the progress on the console. Without a presenter the message loop
+// runs until the transfer has ended and nothing is shown.
 using ProgressPresenter = std::function<void()>;
 void setProgressPresenter (ProgressPresenter presenter);
 
@@ -38,14 +39,4 @@ bool prepareForUpdate();
 // The ports the update opens on the instrument; null outside an update.
 extern std::unique_ptr<MidiInputPort> updaterInput;
 extern std::unique_ptr<MidiOutputPort> updaterOutput;
-
-// Shows the transfer's progress; its thread ends when the transfer does.
-class UpdateWindow : public juce::ThreadWithProgressWindow
-{
-public:
-    UpdateWindow();
-    ~UpdateWindow() override;
-
-    void run() override;
-};
 } // namespace HWUpdater

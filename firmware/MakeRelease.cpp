@@ -1,6 +1,6 @@
 // Build step: writes the firmware release file that ships beside the program,
 // a keyed data file whose payload is the release image.
-#include "DataFile.h"
+#include "datafile/DataFile.h"
 #include "platform/Dialogs.h"
 #include "sim/FirmwareImage.h"
 

@@ -1,88 +1,26 @@
 #include "Dialogs.h"
 
+#include "ConsoleDialogs.h"
+
+#include <algorithm>
 #include <atomic>
 
 namespace
 {
 std::atomic<Dialogs*> installedDialogs { nullptr };
-
-juce::MessageBoxIconType iconType (DialogIcon icon)
-{
-    switch (icon)
-    {
-        case DialogIcon::warning: return juce::MessageBoxIconType::WarningIcon;
-        case DialogIcon::question: return juce::MessageBoxIconType::QuestionIcon;
-        case DialogIcon::information: break;
-    }
-    return juce::MessageBoxIconType::InfoIcon;
-}
 } // namespace
 
 Dialogs& dialogs()
 {
     if (auto* d = installedDialogs.load())
         return *d;
-    static WindowDialogs windowDialogs;
-    return windowDialogs;
+    static ConsoleDialogs standardError (false, false);
+    return standardError;
 }
 
 void setDialogs (Dialogs* replacement)
 {
     installedDialogs = replacement;
-}
-
-//==============================================================================
-void WindowDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& message)
-{
-    juce::NativeMessageBox::showMessageBox (iconType (icon), title, message);
-}
-
-bool WindowDialogs::showOkCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
-{
-    return juce::NativeMessageBox::showOkCancelBox (iconType (icon), title, message);
-}
-
-Dialogs::Answer WindowDialogs::showYesNoCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
-{
-    return (Answer) juce::NativeMessageBox::showYesNoCancelBox (iconType (icon), title, message);
-}
-
-juce::Array<juce::File> WindowDialogs::chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
-                                                          const juce::String& patterns)
-{
-    juce::FileChooser chooser (title, initialFolder, patterns);
-    if (chooser.browseForMultipleFilesToOpen())
-        return chooser.getResults();
-    return {};
-}
-
-juce::File WindowDialogs::chooseFolder (const juce::String& title, const juce::File& initialFolder)
-{
-    juce::FileChooser chooser (title, initialFolder);
-    if (chooser.browseForDirectory())
-        return chooser.getResult();
-    return {};
-}
-
-bool WindowDialogs::askForName (const juce::String& title, const juce::String&, juce::String& name)
-{
-    // A black, fixed-size window holding the text; Escape or the close button
-    // end it, and the flow goes on with the text however it was closed.
-    juce::TextEditor editor;
-    editor.setSize (240, 120);
-    editor.setText (name, false);
-
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colours::black;
-    options.content.setNonOwned (&editor);
-    options.escapeKeyTriggersCloseButton = true;
-    options.resizable = false;
-    options.componentToCentreAround = juce::TopLevelWindow::getActiveTopLevelWindow();
-    options.runModal();
-
-    name = editor.getText();
-    return true;
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <deque>
 #include <mutex>
@@ -33,21 +33,11 @@ public:
     virtual bool askForName (const juce::String& title, const juce::String& message, juce::String& name) = 0;
 };
 
+// The dialogs in use. Until a program installs its own (the window program
+// its real boxes, the command-line tool its console), every report is written
+// to the standard error and every question gets the cautious answer.
 Dialogs& dialogs();
-void setDialogs (Dialogs* replacement); // null restores the window program's real boxes
-
-// Real modal windows, on the message thread.
-class WindowDialogs : public Dialogs
-{
-public:
-    void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
-    bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
-    Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
-    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
-                                               const juce::String& patterns) override;
-    juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
-    bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
-};
+void setDialogs (Dialogs* replacement); // null restores that default
 
 // Records every box and answers from a plan; an unplanned question gets the
 // cautious answer (Cancel, nothing chosen).

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/GUIEditorWindow.h"
+#include "app/GUIFirmwareTab.h"
 #include "app/GUIParametersTab.h"
 #include "app/MainAppWindow.h"
 #include "app/QuarzwellApplication.h"
@@ -9,7 +10,6 @@
 #include "device/Settings.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
-#include "firmware/GUIFirmwareTab.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
 

@@ -3,12 +3,12 @@
 
 #include "TestSupport.h"
 
-#include "device/PresetTransfer.h"
+#include "datafile/DataFile.h"
 #include "device/Settings.h"
-#include "firmware/DataFile.h"
 #include "firmware/FirmwareUpdate.h"
-#include "firmware/PresetFiles.h"
 #include "platform/ConsoleDialogs.h"
+#include "presets/PresetFiles.h"
+#include "presets/PresetTransfer.h"
 #include "sim/SimulatedPresetSlots.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "firmware/DataFile.h"
+#include "datafile/DataFile.h"
 #include "platform/Dialogs.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "GuiTestSupport.h"
 
 #include "app/GUIEditorWindow.h"
+#include "app/GUIFirmwareTab.h"
 #include "app/GUIParametersTab.h"
 #include "app/MainAppWindow.h"
 #include "controls/SwitchButton.h"
-#include "firmware/GUIFirmwareTab.h"
 #include "platform/Places.h"
 #include "resources/Artwork.h"
 

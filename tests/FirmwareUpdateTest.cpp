@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
+#include "datafile/DataFile.h"
 #include "device/Timing.h"
-#include "firmware/DataFile.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
@@ -34,28 +34,6 @@ int countReceived (const SimulatedInstrument& instrument, uint8_t command)
         count += isFrame (m, command) ? 1 : 0;
     return count;
 }
-
-// Notes the titles of the windows on screen while the message loop runs
-// (inside the update's modal loops too).
-struct WindowWatcher : juce::Timer
-{
-    WindowWatcher() { startTimer (2); }
-    void timerCallback() override
-    {
-        for (auto title : visibleWindows())
-            seen.addIfNotAlreadyThere (title);
-    }
-    static juce::StringArray visibleWindows()
-    {
-        juce::StringArray titles;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
-                titles.add (c->getName());
-        return titles;
-    }
-    juce::StringArray seen;
-};
 
 Version detectedVersion()
 {
@@ -182,11 +160,7 @@ TEST_F (UpdateFlowTest, InstrumentRunningItsFirmwareIsUpdated)
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.version[3] = 7; }); // 1.0.0.7
 
-    WindowWatcher windows;
     EXPECT_TRUE (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()));
-    windows.stopTimer();
-    EXPECT_TRUE (windows.seen.contains ("Firmware update:")) << windows.seen.joinIntoString (", ");
-    EXPECT_FALSE (WindowWatcher::visibleWindows().contains ("Firmware update:")); // closed again
 
     expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
     const auto received = rig->instrument.receivedMessages();
@@ -314,7 +288,6 @@ TEST_F (UpdateFlowTest, BootLoaderThatStopsAnsweringEndsTheUpdateAsFailed)
     plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.bootLoader.stopAfter = 20; });
 
     EXPECT_FALSE (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()));
-    EXPECT_FALSE (WindowWatcher::visibleWindows().contains ("Firmware update:"));
 
     const auto shown = boxes.shown();
     ASSERT_EQ (shown.size(), 1u);

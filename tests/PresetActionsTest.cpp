@@ -1,7 +1,7 @@
 #include "PresetTestSupport.h"
 
-#include "app/PresetActions.h"
-#include "firmware/PresetFiles.h"
+#include "presets/PresetActions.h"
+#include "presets/PresetFiles.h"
 
 using namespace preset_testing;
 

@@ -1,8 +1,8 @@
 #include "PresetTestSupport.h"
 
-#include "firmware/DataFile.h"
-#include "firmware/PresetFiles.h"
+#include "datafile/DataFile.h"
 #include "platform/Trash.h"
+#include "presets/PresetFiles.h"
 
 using namespace preset_testing;
 

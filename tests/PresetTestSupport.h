@@ -8,10 +8,10 @@
 
 #include "device/DeviceLink.h"
 #include "device/DeviceState.h"
-#include "device/PresetTransfer.h"
 #include "device/Timing.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
+#include "presets/PresetTransfer.h"
 
 #include <gtest/gtest.h>
 

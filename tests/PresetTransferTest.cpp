@@ -1,7 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "device/Settings.h"
-#include "firmware/PresetFiles.h"
+#include "presets/PresetFiles.h"
 
 #include <thread>
 

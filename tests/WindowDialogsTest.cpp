@@ -1,4 +1,6 @@
-#include "platform/Dialogs.h"
+#include "platform/WindowDialogs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 

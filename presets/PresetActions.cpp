@@ -1,6 +1,6 @@
-#include "PresetActions.h"
+#include "presets/PresetActions.h"
 
-#include "firmware/PresetFiles.h"
+#include "presets/PresetFiles.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "PresetFiles.h"
+#include "presets/PresetFiles.h"
 
-#include "DataFile.h"
+#include "datafile/DataFile.h"
 #include "device/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"

@@ -1,7 +1,12 @@
 #include "TestSupport.h"
 
 #include "app/DetectionWindow.h"
+#include "app/UpdateWindow.h"
 #include "device/DeviceState.h"
+#include "device/Timing.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/LPC23XXUpdater.h"
+#include "platform/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +17,7 @@ namespace
 // Watches, from the message thread, which windows are up while a run goes on.
 struct WindowWatcher : juce::Timer
 {
-    WindowWatcher() { startTimer (10); }
+    WindowWatcher() { startTimer (2); }
     ~WindowWatcher() override { stopTimer(); }
     void timerCallback() override
     {
@@ -49,6 +54,29 @@ TEST (DetectionWindow, ShowsItsProgressWhileTheRunFindsTheInstrument)
     EXPECT_TRUE (watcher.titles.contains (HWDetector::DetectionWindow::title)) << watcher.titles.joinIntoString (", ");
 
     // Gone again once the run has ended.
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        EXPECT_FALSE (juce::TopLevelWindow::getTopLevelWindow (i)->isShowing());
+}
+
+TEST (UpdateWindow, ShowsTheTransferAndClosesWhenItEnds)
+{
+    SimulatedRig rig;
+    ScriptedDialogs boxes;
+    setDialogs (&boxes);
+    const auto savedTiming = linkTiming();
+    linkTiming().bootLoaderWait = 50;
+    HWUpdater::showUpdateWindows();
+
+    WindowWatcher watcher;
+    const bool updated = HWUpdater::runFirmwareUpdate (juce::File (QUARZWELL_RELEASE_FILE));
+    watcher.stopTimer();
+
+    HWUpdater::setProgressPresenter ({});
+    linkTiming() = savedTiming;
+    setDialogs (nullptr);
+    EXPECT_TRUE (updated);
+    EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
+    EXPECT_TRUE (watcher.titles.contains ("Firmware update:")) << watcher.titles.joinIntoString (", ");
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         EXPECT_FALSE (juce::TopLevelWindow::getTopLevelWindow (i)->isShowing());
 }

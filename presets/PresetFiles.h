@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/PresetTransfer.h"
 #include "platform/MidiPorts.h"
+#include "presets/PresetTransfer.h"
 
 #include <juce_core/juce_core.h>
 

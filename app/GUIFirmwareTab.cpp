@@ -1,4 +1,4 @@
-#include "firmware/GUIFirmwareTab.h"
+#include "app/GUIFirmwareTab.h"
 
 #include "platform/Places.h"
 #include "resources/Artwork.h"

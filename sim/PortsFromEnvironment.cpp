@@ -1,4 +1,4 @@
-#include "PortsFromEnvironment.h"
+#include "sim/PortsFromEnvironment.h"
 
 #include <cstdio>
 #include <cstdlib>

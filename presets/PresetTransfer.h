@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SysEx.h"
+#include "device/SysEx.h"
 #include "platform/MidiPorts.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "PresetTransfer.h"
+#include "presets/PresetTransfer.h"
 
-#include "DeviceLink.h"
-#include "DeviceState.h"
-#include "Timing.h"
+#include "device/DeviceLink.h"
+#include "device/DeviceState.h"
+#include "device/Timing.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Dialogs.h"
+
+// Real modal windows, on the message thread.
+class WindowDialogs : public Dialogs
+{
+public:
+    void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
+    bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
+    Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
+    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+                                               const juce::String& patterns) override;
+    juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
+    bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
+};
