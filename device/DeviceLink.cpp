@@ -19,6 +19,8 @@ std::atomic<uint8_t> replyValue { 0 };
 
 void sendSysEx (MidiOutputPort& output, const SysExBuffer& message)
 {
+    if (message.isEmpty())
+        return; // a message that could not be built is not sent
     output.sendMessageNow (juce::MidiMessage (message.getData(), message.size(), 0.0));
 }
 

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-// Wraps a built message in a MidiMessage and sends it at once on this thread.
+// Wraps a built message in a MidiMessage and sends it at once on this thread;
+// an empty buffer (a message that could not be built) sends nothing.
 void sendSysEx (MidiOutputPort& output, const SysExBuffer& message);
 
 // Detects the instrument (holding detectionLock) and opens its port pair: the

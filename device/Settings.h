@@ -46,7 +46,8 @@ inline constexpr std::array<SettingInfo, 9> settingsTable { {
 
 const SettingInfo& infoFor (Setting setting);
 
-// Sends the set command with one raw value byte; nothing is awaited.
+// Sends the set command with one raw value byte; nothing is awaited. A value
+// above 127 is no SysEx data byte: nothing is sent for it.
 void setSetting (MidiOutputPort& output, Setting setting, uint8_t value);
 // Sends the get command and waits for the reply (see sendRequestAndWait).
 bool getSetting (MidiOutputPort& output, Setting setting, uint8_t& value);

@@ -9,13 +9,30 @@ namespace
 // One global counter for the whole program. Only one thread at a time builds
 // messages; the atomic keeps sanitizers and the odd overlap honest.
 std::atomic<int> sysexSequence { 0 };
+
+// Inside a SysEx every data byte keeps bit 7 clear: a raw byte with it set would
+// end the message on a real link. (Packing clears it by construction.)
+bool isDataBytes (const uint8_t* payload, int n, bool packed)
+{
+    if (packed || payload == nullptr)
+        return true;
+    for (int i = 0; i < n; ++i)
+        if (payload[i] > 0x7f)
+            return false;
+    return true;
 }
+} // namespace
 
 int getSequence() { return sysexSequence.load(); }
 void setSequence (int value) { sysexSequence.store (value & 0x7f); }
 
 void SysExBuffer::build (uint8_t command, const uint8_t* payload, int n, uint8_t byte5, bool packed)
 {
+    if (! isDataBytes (payload, n, packed))
+    {
+        length = 0; // and no sequence number spent on it
+        return;
+    }
     const int sequence = sysexSequence.load();
     sysexSequence.store ((sequence + 1) % 128);
     buildWithSequence ((uint8_t) sequence, command, payload, n, byte5, packed);
@@ -25,6 +42,8 @@ void SysExBuffer::buildWithSequence (uint8_t sequence, uint8_t command, const ui
                                      bool packed)
 {
     length = 0;
+    if (! isDataBytes (payload, n, packed))
+        return;
     const uint8_t header[sysExHeaderSize] = { 0xf0, manufacturerId[0], manufacturerId[1], manufacturerId[2], 0x04,
                                               byte5, sequence, (uint8_t) n, command };
     append (header, sysExHeaderSize);

@@ -28,6 +28,7 @@ struct SysExBuffer
     void build (uint8_t command, const uint8_t* payload, int n, uint8_t byte5, bool packed);
     // The same frame with a given sequence number; the counter is left alone.
     // (Used by peers that keep their own count, like the simulated instrument.)
+    // A raw payload byte above 7F builds nothing: the buffer stays empty.
     void buildWithSequence (uint8_t sequence, uint8_t command, const uint8_t* payload, int n, uint8_t byte5, bool packed);
 
     void append (const uint8_t* bytes, int count);
@@ -44,6 +45,7 @@ struct SysExBuffer
     uint8_t at (int i) const { return data[i]; }
     const uint8_t* getData() const { return data; }
     int size() const { return length; }
+    bool isEmpty() const { return length == 0; }
 };
 
 // Packs n source bytes into ceil(n/7) groups of 8. `room` gives the space in

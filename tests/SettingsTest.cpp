@@ -107,6 +107,21 @@ TEST (Settings, NamedOperationsCarryTheirCommands)
     EXPECT_EQ (value, 2) << "handed on as it came, not checked";
 }
 
+TEST (Settings, AValueAboveOneHundredTwentySevenIsNeverSent)
+{
+    OpenLink link;
+    setSequence (7);
+    // Refused values first, then a marker: the marker must be the first message to arrive.
+    EXPECT_EQ (link.sentBy ([&] {
+        setAftertouchResponse (*link.output, 0xff);
+        setSetting (*link.output, Setting::receiveChannel, 0x80);
+        setStoreSlot (*link.output, 200);
+        setArpeggiatorHold (*link.output, 1);
+    }),
+               frameBytes ({ 0x04, 0x01, 0x07, 0x01, 0x25, 0x01 }));
+    EXPECT_EQ (link.rig.instrument.storedSetting (7), 0) << "the aftertouch response is untouched";
+}
+
 TEST (Settings, AReplyWithAnotherCommandNeverEndsTheWait)
 {
     SimulatorOptions options;

@@ -79,6 +79,33 @@ TEST (SysExFrame, BuildWithSequenceLeavesTheCounterAlone)
     EXPECT_EQ (getSequence(), 40);
 }
 
+TEST (SysExFrame, ARawDataByteWithBitSevenBuildsNothing)
+{
+    for (uint8_t bad : { (uint8_t) 0x80, (uint8_t) 0xff })
+    {
+        SCOPED_TRACE ((int) bad);
+        setSequence (20);
+        SysExBuffer buffer;
+        buffer.build (0x05, &bad, 1, 0x01, false);
+        EXPECT_TRUE (buffer.isEmpty());
+        EXPECT_EQ (getSequence(), 20) << "no sequence number spent";
+        const uint8_t mixed[3] = { 0x01, bad, 0x02 };
+        buffer.buildWithSequence (3, 0x05, mixed, 3, 0x01, false);
+        EXPECT_EQ (buffer.size(), 0);
+
+        // Packed, the same bytes travel as seven-bit groups.
+        buffer.build (0x16, mixed, 3, 0x01, true);
+        ASSERT_EQ (buffer.size(), 9 + 1 + 8 + 1);
+        for (int i = 1; i < buffer.size() - 1; ++i)
+            EXPECT_LT (buffer.at (i), 0x80) << i;
+    }
+    SysExBuffer edge;
+    const uint8_t top = 0x7f;
+    edge.build (0x05, &top, 1, 0x01, false);
+    EXPECT_EQ (edge.size(), 11);
+    EXPECT_EQ (edge.at (9), 0x7f);
+}
+
 TEST (SevenBitPacking, SevenBytesMakeOneGroupEightMakeTwo)
 {
     const uint8_t source[8] = { 0x81, 0x02, 0x83, 0x04, 0x85, 0x06, 0x87, 0xff };
