@@ -138,7 +138,12 @@ std::vector<juce::MidiMessage> SimulatedInstrument::sentMessages() const
 void SimulatedInstrument::runLoop()
 {
     std::unique_lock<std::mutex> lock (mutex);
-    auto nextSensing = startTime + (juce::uint32) activeSensingInterval;
+    // Active Sensing keeps a fixed beat: beat k is due at its place on the grid,
+    // every odd one `activeSensingJitterMs` late (the worst that jitter does:
+    // long and short gaps by turns).
+    auto beatGrid = startTime + (juce::uint32) options.activeSensingIntervalMs;
+    juce::uint32 beatNumber = 0;
+    const auto beatDue = [&] { return beatGrid + ((beatNumber & 1) != 0 ? (juce::uint32) options.activeSensingJitterMs : 0u); };
 
     while (! quit)
     {
@@ -151,14 +156,16 @@ void SimulatedInstrument::runLoop()
             sendNow (outbox.front().message);
             outbox.pop_front();
         }
-        if ((juce::int32) (now - nextSensing) >= 0)
+        if ((juce::int32) (now - beatDue()) >= 0)
         {
             if (sensing)
                 sendNow (activeSensing());
-            // On a fixed beat: a late wake-up must not stretch the next gap too.
-            nextSensing += (juce::uint32) activeSensingInterval;
-            if ((juce::int32) (now - nextSensing) >= 0)
-                nextSensing = now + (juce::uint32) activeSensingInterval;
+            ++beatNumber;
+            // On the grid: a late wake-up must not stretch the next gap too.
+            const auto interval = (juce::uint32) options.activeSensingIntervalMs;
+            beatGrid += interval;
+            if ((juce::int32) (now - beatGrid) >= 0)
+                beatGrid = now + interval;
         }
         while (! inbox.empty())
         {
@@ -167,7 +174,7 @@ void SimulatedInstrument::runLoop()
             handle (message);
         }
 
-        auto deadline = nextSensing;
+        auto deadline = beatDue();
         if (! outbox.empty() && (juce::int32) (outbox.front().due - deadline) < 0)
             deadline = outbox.front().due;
         const auto waitMs = (juce::int32) (deadline - juce::Time::getMillisecondCounter());

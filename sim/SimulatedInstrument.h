@@ -20,7 +20,6 @@ class SimulatedInstrument
 {
 public:
     static constexpr const char* portName = "Quarzwell Simulator";
-    static constexpr int activeSensingInterval = 250;
 
     explicit SimulatedInstrument (SimulatorOptions options = {});
     ~SimulatedInstrument();

@@ -108,6 +108,18 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
                 return false;
             options.answerLimit = number;
         }
+        else if (name == "sensing-interval")
+        {
+            if (! option.number (number, 10, 60000))
+                return false;
+            options.activeSensingIntervalMs = number;
+        }
+        else if (name == "sensing-jitter")
+        {
+            if (! option.number (number, 0, 60000))
+                return false;
+            options.activeSensingJitterMs = number;
+        }
         else if (name == "bootloader") { if (! flag (options.startInBootLoader)) return false; }
         else if (name == "no-identity") { if (! flag (options.noIdentity)) return false; }
         else if (name == "no-reply") { if (! flag (options.noReply)) return false; }
@@ -132,7 +144,8 @@ juce::StringArray SimulatorOptions::describe()
 {
     juce::StringArray names { "version=A.B.C.D",  "bootloader",   "trace=PATH",   "no-identity", "no-reply",
                               "answer-limit=N",   "late-reply=MS", "wrong-command", "device-id=N", "foreign-maker",
-                              "member=A.B",       "no-active-sensing", "noise",   "oversize",    "truncated-identity" };
+                              "member=A.B",       "no-active-sensing", "sensing-interval=MS", "sensing-jitter=MS",
+                              "noise",            "oversize",     "truncated-identity" };
     names.addArray (BootLoaderOptions::describe());
     names.addArray (PresetFaults::describe());
     return names;

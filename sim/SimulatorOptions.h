@@ -45,6 +45,8 @@ struct SimulatorOptions
     bool foreignMaker = false;        // its Identity Reply carries another maker's id
     uint8_t member[2] = { 0x01, 0x01 }; // the member code of its firmware's Identity Reply
     bool noActiveSensing = false;
+    int activeSensingIntervalMs = 250; // its Active Sensing beat
+    int activeSensingJitterMs = 0;    // every other beat comes this late
     bool noise = false;               // a note and an unrelated SysEx before every answer
     bool oversize = false;            // a 60-byte SysEx before every answer
     bool truncatedIdentity = false;   // its Identity Reply is cut short

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+
 using namespace testing_support;
 
 TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
@@ -17,7 +20,8 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
 
     ASSERT_TRUE (SimulatorOptions::parse ("version=1.0.0.7, bootloader,trace=/tmp/x.log,device-id=127,member=1.2,"
                                           "late-reply=40,answer-limit=3,no-reply,no-identity,wrong-command,"
-                                          "foreign-maker,no-active-sensing,noise,oversize,truncated-identity",
+                                          "foreign-maker,no-active-sensing,noise,oversize,truncated-identity,"
+                                          "sensing-interval=300,sensing-jitter=100",
                                           options, error))
         << error;
     EXPECT_EQ (options.version[3], 7);
@@ -27,6 +31,8 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
     EXPECT_EQ (options.member[1], 2);
     EXPECT_EQ (options.replyDelayMs, 40);
     EXPECT_EQ (options.answerLimit, 3);
+    EXPECT_EQ (options.activeSensingIntervalMs, 300);
+    EXPECT_EQ (options.activeSensingJitterMs, 100);
     EXPECT_TRUE (options.noReply && options.noIdentity && options.wrongCommand && options.foreignMaker
                  && options.noActiveSensing && options.noise && options.oversize && options.truncatedIdentity);
 
@@ -37,6 +43,8 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
         { "device-id=x", "device-id" },
         { "trace=relative.log", "absolute" },
         { "noise=1", "no value" },
+        { "sensing-interval=5", "sensing-interval" },
+        { "sensing-jitter=-1", "sensing-jitter" },
     };
     for (auto& b : bad)
     {
@@ -88,6 +96,51 @@ TEST (SimulatedInstrument, TracesEveryMessageAndSendsActiveSensing)
     EXPECT_TRUE (sawReply);
 }
 
+TEST (SimulatedInstrument, ActiveSensingKeepsItsBeatWithLongAndShortGapsByTurns)
+{
+    // A beat every 100 ms, every other one 60 ms late: gaps of about 160 and 40 ms.
+    SimulatorOptions options;
+    options.activeSensingIntervalMs = 100;
+    options.activeSensingJitterMs = 60;
+    SimulatedRig rig (options);
+
+    struct BeatTimes : MidiInputPortCallback
+    {
+        void handleIncomingMidiMessage (MidiInputPort*, const juce::MidiMessage& m) override
+        {
+            if (m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfe)
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                times.push_back (juce::Time::getMillisecondCounter());
+            }
+        }
+        std::vector<juce::uint32> snapshot()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return times;
+        }
+        std::mutex mutex;
+        std::vector<juce::uint32> times;
+    } beats;
+    auto input = rig.ports.openInput (0, &beats);
+    input->start();
+    ASSERT_TRUE (waitUntil ([&] { return beats.snapshot().size() >= 12; }));
+    input->stop();
+
+    const auto times = beats.snapshot();
+    std::vector<int> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back ((int) (times[i] - times[i - 1]));
+    const auto longest = *std::max_element (gaps.begin(), gaps.end());
+    const auto shortest = *std::min_element (gaps.begin(), gaps.end());
+    EXPECT_GE (longest, 130) << "the late beats leave long gaps";
+    EXPECT_LE (shortest, 70) << "and short ones after them";
+    // Still on its grid: eleven gaps span about eleven intervals, not more.
+    const auto span = (int) (times.back() - times.front());
+    EXPECT_GE (span, 11 * 100 - 60 - 40);
+    EXPECT_LE (span, 11 * 100 + 60 + 250);
+}
+
 TEST (SimulatedInstrument, CommandZeroTakesItIntoItsBootLoader)
 {
     SimulatedRig rig;
@@ -110,6 +163,6 @@ TEST (SimulatedInstrument, CommandZeroTakesItIntoItsBootLoader)
 
     // Its Active Sensing has stopped: none arrives over four of its intervals.
     const int before = callback.activeSensings;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * SimulatedInstrument::activeSensingInterval);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (4 * SimulatorOptions().activeSensingIntervalMs);
     EXPECT_LE (callback.activeSensings - before, 1) << "at most one already on its way";
 }
