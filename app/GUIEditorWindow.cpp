@@ -40,6 +40,7 @@ GUIEditorWindow::GUIEditorWindow()
     parametersTab = dynamic_cast<GUIParametersTab*> (tabs->getTabContentComponent (0));
     firmwareTab = dynamic_cast<GUIFirmwareTab*> (tabs->getTabContentComponent (1));
     jassert (parametersTab != nullptr && firmwareTab != nullptr);
+    updateEditing();
 }
 
 GUIEditorWindow::~GUIEditorWindow()
@@ -90,6 +91,28 @@ void GUIEditorWindow::setConnected (bool connected)
 {
     connectButton->setToggleState (connected, juce::dontSendNotification);
     connectionLabel->setText (connected ? "Connected" : "NOT Connected", juce::dontSendNotification);
+    if (connected != connectedShown)
+        settingsState = SettingsState::notRead; // nothing has been read on a new link yet
+    connectedShown = connected;
+    updateEditing();
+}
+
+void GUIEditorWindow::setSettingsState (SettingsState state)
+{
+    settingsState = state;
+    updateEditing();
+}
+
+void GUIEditorWindow::updateEditing()
+{
+    using Editing = GUIParametersTab::Editing;
+    if (! connectedShown)
+        parametersTab->setEditing (Editing::notConnected);
+    else if (settingsState == SettingsState::read)
+        parametersTab->setEditing (Editing::enabled);
+    else
+        parametersTab->setEditing (settingsState == SettingsState::reading ? Editing::readingSettings
+                                                                            : Editing::settingsNotRead);
 }
 
 void GUIEditorWindow::setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)

@@ -11,7 +11,16 @@ class GUIParametersTab;
 class GUIFirmwareTab;
 class SwitchButton;
 
-// The editor: two tabs, the connect lamp and the connection label.
+// The settings on the current link, as the application knows them.
+enum class SettingsState
+{
+    notRead, // since the link opened (the update offer declined, an update just ended)
+    reading,
+    read
+};
+
+// The editor: two tabs, the connect lamp and the connection label. The
+// setting controls are enabled only while connected with the settings read.
 class GUIEditorWindow : public juce::Component,
                         public TabbedComponentWarp::TabbedComponentListener,
                         public juce::ActionBroadcaster,
@@ -28,7 +37,10 @@ public:
 
     void setActionListener (juce::ActionListener* listener);
     void refresh();
+    // Lamp and label; a change of link also forgets that the settings were read.
     void setConnected (bool connected);
+    void setSettingsState (SettingsState state);
+    SettingsState getSettingsState() const noexcept { return settingsState; }
     void setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
 
     void showReceiveChannel (int value);
@@ -53,6 +65,10 @@ private:
     std::unique_ptr<TabbedComponentWarp> tabs;
     std::unique_ptr<SwitchButton> connectButton;
     std::unique_ptr<juce::Label> connectionLabel;
+    bool connectedShown = false;
+    SettingsState settingsState = SettingsState::notRead;
+
+    void updateEditing();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUIEditorWindow)
 };

@@ -2,6 +2,37 @@
 
 #include "resources/Artwork.h"
 
+namespace
+{
+// The plate over the panel's footer while the controls are disabled: the
+// footer says that settings are sent at once, the plate says why they are not.
+const juce::Rectangle<int> noticeArea { 24, 358, 744, 26 };
+
+void drawNotice (juce::Graphics& g, const juce::String& text)
+{
+    const juce::Colour amber (0xFFE9A23B), ground (0xFF141417);
+    const auto plate = noticeArea.toFloat().reduced (0.5f);
+    g.setColour (ground.withAlpha (0.95f));
+    g.fillRoundedRectangle (plate, 4.0f);
+    g.setColour (amber.withAlpha (0.85f));
+    g.drawRoundedRectangle (plate, 4.0f, 1.0f);
+
+    // a warning mark at the left; the text centred on the plate
+    const juce::Rectangle<float> mark (plate.getX() + 12.0f, plate.getCentreY() - 7.0f, 16.0f, 14.0f);
+    juce::Path triangle;
+    triangle.addTriangle (mark.getCentreX(), mark.getY(), mark.getRight(), mark.getBottom(), mark.getX(), mark.getBottom());
+    g.setColour (amber);
+    g.fillPath (triangle);
+    g.setColour (ground);
+    g.fillRect (mark.getCentreX() - 0.75f, mark.getY() + 4.5f, 1.5f, 5.0f);
+    g.fillRect (mark.getCentreX() - 0.75f, mark.getY() + 10.5f, 1.5f, 1.5f);
+
+    g.setColour (amber);
+    g.setFont (juce::Font (11.0f, juce::Font::bold).withExtraKerningFactor (0.12f));
+    g.drawFittedText (text, noticeArea.withTrimmedLeft (40).withTrimmedRight (40), juce::Justification::centred, 1, 0.8f);
+}
+} // namespace
+
 GUIParametersTab::GUIParametersTab()
 {
     // Creation order is stacking order: lfo and velocitySelector lie above
@@ -43,6 +74,8 @@ void GUIParametersTab::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawImageWithin (backgroundImage, 0, 0, 795, 420,
                        juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
+    if (editing != Editing::enabled)
+        drawNotice (g, getNoticeText());
 }
 
 void GUIParametersTab::resized()
@@ -54,6 +87,34 @@ void GUIParametersTab::resized()
     velocitySelector->setBounds (533, 225, 29, 65);
     aftertouchSelector->setBounds (644, 225, 29, 65);
     arpHold->setBounds (644, 106, 29, 65);
+}
+
+void GUIParametersTab::setEditing (Editing newEditing)
+{
+    editing = newEditing;
+    const bool enabled = editing == Editing::enabled;
+    for (auto* control : std::initializer_list<juce::Component*> { midiChooser.get(), inputGain.get(), keyboard.get(),
+                                                                   lfo.get(), velocitySelector.get(),
+                                                                   aftertouchSelector.get(), arpHold.get() })
+        control->setEnabled (enabled);
+    repaint (noticeArea);
+}
+
+juce::String GUIParametersTab::getNoticeText() const
+{
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    switch (editing)
+    {
+        case Editing::notConnected:
+            return "NOT CONNECTED" + dot + "EDITING IS DISABLED" + dot + "CLICK THE LAMP TO CONNECT";
+        case Editing::readingSettings:
+            return "READING THE SETTINGS FROM THE QUARZWELL" + juce::String::fromUTF8 ("\xe2\x80\xa6");
+        case Editing::settingsNotRead:
+            return "SETTINGS NOT READ" + dot + "EDITING IS DISABLED" + dot + "CLICK THE LAMP TO READ THEM";
+        case Editing::enabled:
+            break;
+    }
+    return {};
 }
 
 void GUIParametersTab::setActionListener (juce::ActionListener* listener)

@@ -13,6 +13,17 @@ class GUIParametersTab : public juce::Component,
                          public juce::ActionBroadcaster
 {
 public:
+    // Whether the controls show the instrument and may change it. When they
+    // don't, they are disabled and a notice painted over the panel's footer
+    // says why. A tab on its own is enabled; the editor says otherwise.
+    enum class Editing
+    {
+        notConnected,
+        readingSettings,
+        settingsNotRead,
+        enabled
+    };
+
     GUIParametersTab();
     ~GUIParametersTab() override;
 
@@ -20,6 +31,11 @@ public:
     void resized() override;
 
     void setActionListener (juce::ActionListener* listener);
+
+    void setEditing (Editing editing);
+    Editing getEditing() const noexcept { return editing; }
+    // The notice's text; empty while the controls are enabled.
+    juce::String getNoticeText() const;
 
     void showReceiveChannel (int value);
     void showTransmitChannel (int value);
@@ -48,6 +64,7 @@ private:
     std::unique_ptr<GUIAftertouchSelector> aftertouchSelector;
     std::unique_ptr<GUIArpHold> arpHold;
     juce::Image backgroundImage;
+    Editing editing = Editing::enabled;
 
     JUCE_DECLARE_NON_COPYABLE (GUIParametersTab)
 };

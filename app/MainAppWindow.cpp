@@ -47,6 +47,7 @@ void MainAppWindow::setActionListener (juce::ActionListener* listener)
 
 void MainAppWindow::refresh() { editor->refresh(); }
 void MainAppWindow::setConnected (bool connected) { editor->setConnected (connected); }
+void MainAppWindow::setSettingsState (SettingsState state) { editor->setSettingsState (state); }
 
 void MainAppWindow::setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
 {

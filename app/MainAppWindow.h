@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/GUIEditorWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <memory>
-
-class GUIEditorWindow;
 
 // The program's only top-level window. It forwards every call of the
 // application to the editor, which is its content component.
@@ -22,6 +22,7 @@ public:
     void setActionListener (juce::ActionListener* listener);
     void refresh();
     void setConnected (bool connected);
+    void setSettingsState (SettingsState state);
     void setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
 
     void showReceiveChannel (int value);

@@ -10,6 +10,8 @@
 #include "presets/PresetActions.h"
 #include "presets/PresetTransfer.h"
 
+#include <optional>
+
 namespace
 {
 const char* const noInstrumentTitle = "No instrument found";
@@ -45,6 +47,36 @@ const SettingRead settingReads[] = {
     { Setting::velocityResponse, [] (MainAppWindow& w, uint8_t v) { w.showVelocityResponse (v); } },
     { Setting::aftertouchResponse, [] (MainAppWindow& w, uint8_t v) { w.showAftertouchResponse (v); } },
 };
+
+// The argument of a setting code, read as String::getIntValue reads it (white
+// space, a sign, the digits up to the first other character, 0 when there are
+// none). A value outside 0-127 gives nothing: it has no place in a SysEx data byte.
+std::optional<uint8_t> dataByteArgument (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+    int value = 0;
+    for (; p.isDigit(); ++p)
+    {
+        value = value * 10 + (int) (*p - '0');
+        if (value > 127)
+            return std::nullopt;
+    }
+    if (negative && value != 0)
+        return std::nullopt;
+    return (uint8_t) value;
+}
+
+// The actions that hold the link for a while, with the message loop running
+// in their waits: a connect, an update, a preset transfer.
+bool holdsTheLink (const juce::String& message)
+{
+    return message.startsWith ("COMI ") || message.startsWith ("FIRM ")
+           || isPresetTransfer (parsePresetAction (message).code);
+}
 
 // The setting codes, in the order in which the dispatcher tries them.
 const Setting dispatchedSettings[] = { Setting::receiveChannel,  Setting::transmitChannel,    Setting::notePriority,
@@ -87,6 +119,7 @@ void quarzwellEditorApplication::initialise (const juce::String&)
         });
     });
 
+    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
     connect();
     if (! connected)
         return;
@@ -116,7 +149,10 @@ void quarzwellEditorApplication::shutdown()
 
 void quarzwellEditorApplication::connect()
 {
+    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
     disconnect();
+    // The lamp follows the link, whatever a click on it did: off while searching.
+    mainWindow->setConnected (false);
     HWDetector::setIdentityFamily (0x04, 0x00);
     HWDetector::setIdentityMember (0x01, 0x01);
 
@@ -124,6 +160,9 @@ void quarzwellEditorApplication::connect()
     {
         if (openInstrumentPorts (this, instrumentInput, instrumentOutput))
         {
+            // Nothing has been heard on the new input yet: the opening counts
+            // as the first sign of life.
+            lastActiveSenseTime.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
             connected = true;
             mainWindow->setConnected (true);
             uint8_t a, b, c, d;
@@ -161,6 +200,8 @@ void quarzwellEditorApplication::readAllSettings()
     if (! connected)
         return;
 
+    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
+    mainWindow->setSettingsState (SettingsState::reading);
     for (const auto& read : settingReads)
     {
         uint8_t value = 0;
@@ -173,27 +214,50 @@ void quarzwellEditorApplication::readAllSettings()
             return;
         }
         read.show (*mainWindow, value);
+        knownValues[(size_t) read.setting] = value;
     }
+    mainWindow->setSettingsState (SettingsState::read);
+}
+
+void quarzwellEditorApplication::restoreControl (const juce::String& droppedAction)
+{
+    for (const auto& read : settingReads)
+        if (droppedAction.startsWith (infoFor (read.setting).actionCode))
+            if (const auto known = knownValues[(size_t) read.setting])
+                read.show (*mainWindow, *known);
 }
 
 void quarzwellEditorApplication::handleIncomingMidiMessage (MidiInputPort*, const juce::MidiMessage& message)
 {
+    // Any message of the instrument's is a sign of life, Active Sensing or not.
+    lastActiveSenseTime.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
     if (message.getRawDataSize() > 0 && message.getRawData()[0] == 0xfe)
-    {
-        lastActiveSenseTime.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
         return;
-    }
     handleSettingsReply (message);
     dispatchToLivePresets (message);
 }
 
 bool quarzwellEditorApplication::instrumentIsAlive (juce::uint32 now) const
 {
-    return now - lastActiveSenseTime.load (std::memory_order_acquire) <= (juce::uint32) linkTiming().activeSensingLimit;
+    const auto allowed = linkTiming().activeSensingLimit + linkTiming().activeSensingJitterMargin;
+    return now - lastActiveSenseTime.load (std::memory_order_acquire) <= (juce::uint32) allowed;
 }
 
 void quarzwellEditorApplication::actionListenerCallback (const juce::String& message)
 {
+    // One exchange at a time. An action can arrive inside another's wait, as
+    // the message loop runs there; a second exchange would close or share the
+    // link under the first, whose get would then take another request's reply
+    // for its own. So it is refused, and the lamp, which a click has flipped,
+    // shows the link as it is.
+    const bool exclusive = holdsTheLink (message);
+    if (exclusive && exchangeRunning)
+    {
+        mainWindow->setConnected (connected);
+        return;
+    }
+    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, exchangeRunning || exclusive);
+
     // Codes that pass whatever the connection.
     if (message.startsWith ("COMI "))
     {
@@ -218,12 +282,16 @@ void quarzwellEditorApplication::actionListenerCallback (const juce::String& mes
     }
 
     // The gate: a closed link drops everything else, and so does an
-    // instrument whose Active Sensing has gone quiet.
+    // instrument that has gone quiet.
     if (! connected)
+    {
+        restoreControl (message);
         return;
+    }
     if (! instrumentIsAlive (juce::Time::getMillisecondCounter()))
     {
         disconnect();
+        restoreControl (message);
         dialogs().showMessage (DialogIcon::warning, "Connection", "Quarzwell has been disconnected !");
         return;
     }
@@ -238,9 +306,12 @@ void quarzwellEditorApplication::actionListenerCallback (const juce::String& mes
     {
         if (message.startsWith (infoFor (setting).actionCode))
         {
-            const auto value = (uint8_t) (message.substring (5).getIntValue() & 0xff);
-            if (instrumentOutput != nullptr)
-                setSetting (*instrumentOutput, setting, value);
+            const auto value = dataByteArgument (message.substring (5));
+            if (value.has_value() && instrumentOutput != nullptr)
+            {
+                setSetting (*instrumentOutput, setting, *value);
+                knownValues[(size_t) setting] = *value;
+            }
             return;
         }
     }

@@ -5,8 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class MainAppWindow;
 
@@ -48,7 +51,9 @@ public:
     bool isConnected() const { return connected; }
     MainAppWindow& getMainWindow() { return *mainWindow; }
 
-    // The liveness rule: the last Active Sensing at most this old at `now`.
+    // The liveness rule at `now`: the instrument was last heard (Active Sensing
+    // or any other message, or the link's opening) at most the Active Sensing
+    // limit plus a margin for delivery jitter ago.
     bool instrumentIsAlive (juce::uint32 now) const;
     void setLastActiveSenseTime (juce::uint32 time) { lastActiveSenseTime.store (time, std::memory_order_release); }
 
@@ -57,8 +62,16 @@ private:
     std::unique_ptr<MidiInputPort> instrumentInput;
     std::unique_ptr<MidiOutputPort> instrumentOutput;
     bool connected = false;
-    // Written by the MIDI input thread, read by the dispatcher.
+    // Written by the MIDI input thread (and by connect), read by the dispatcher.
     std::atomic<juce::uint32> lastActiveSenseTime { 0 };
+    // A connect, a read, an update or a preset transfer is under way.
+    bool exchangeRunning = false;
+    // Each setting as last read from the instrument or sent to it.
+    std::array<std::optional<uint8_t>, 9> knownValues;
+
+    // A setting action that was dropped unsent: its control, which the click
+    // moved, shows the value the instrument is known to hold again.
+    void restoreControl (const juce::String& droppedAction);
 
     SingleInstanceChannel instanceChannel { applicationName };
 };

@@ -9,7 +9,8 @@ struct LinkTiming
     int replySlice = 20;        // one slice of the wait for a settings reply
     int replySlices = 25;       // slices before a get gives up
     int connectRetryPause = 100;
-    int activeSensingLimit = 300;
+    int activeSensingLimit = 300;        // the instrument beats at least this often...
+    int activeSensingJitterMargin = 300; // ...give or take the delays of USB and the schedulers
     int bootLoaderWait = 5000;  // the instrument restarting into its boot loader
     int presetSilenceLimit = 2000; // a preset transfer fails after this long without a transfer message
     int bootLoaderReplyLimit = 10000; // a boot loader silent this long has stopped: the transfer fails

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include "app/GUIEditorWindow.h"
@@ -7,15 +8,20 @@
 #include "app/QuarzwellApplication.h"
 #include "controls/GUIMIDIChooser.h"
 #include "controls/SlideSwitchPanels.h"
+#include "controls/SwitchButton.h"
 #include "device/Settings.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
+#include "presets/PresetFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace testing_support;
+using gui_testing::Mouse;
 
 namespace
 {
@@ -88,6 +94,59 @@ protected:
     {
         return app.getMainWindow().getEditor().getFirmwareTab().getVersionLabel().getText();
     }
+
+    static GUIParametersTab& parameters (quarzwellEditorApplication& app)
+    {
+        return app.getMainWindow().getEditor().getParametersTab();
+    }
+
+    static SwitchButton& lamp (quarzwellEditorApplication& app)
+    {
+        return app.getMainWindow().getEditor().getConnectButton();
+    }
+
+    // The nine controls' buttons, as a user clicks them.
+    static std::vector<juce::Button*> controlButtons (quarzwellEditorApplication& app)
+    {
+        auto& tab = parameters (app);
+        return { &tab.getMidiChooser().getMidiInButton(), &tab.getMidiChooser().getMidiOutButton(),
+                 &tab.getInputGain().getSwitchButton(),   &tab.getLfo().getSwitchButton(),
+                 &tab.getArpHold().getSwitchButton(),     &tab.getKeyboard().getMKeyButton(),
+                 &tab.getKeyboard().getLKeyButton(),      &tab.getVelocitySelector().getSwitchButton(),
+                 &tab.getAftertouchSelector().getSwitchButton() };
+    }
+
+    // The messages the instrument received with a command byte (byte 8) among `commands`.
+    static int receivedWithCommand (const SimulatedInstrument& instrument, std::initializer_list<int> commands)
+    {
+        int count = 0;
+        for (auto& m : instrument.receivedMessages())
+        {
+            auto bytes = bytesOf (m);
+            if (bytes.size() >= 10 && bytes[0] == 0xf0 && bytes[1] == manufacturerId[0])
+                for (int c : commands)
+                    count += bytes[8] == c ? 1 : 0;
+        }
+        return count;
+    }
+
+    static int setsReceived (const SimulatedInstrument& instrument)
+    {
+        int count = 0;
+        for (auto& info : settingsTable)
+            count += receivedWithCommand (instrument, { info.setCommand });
+        return count;
+    }
+
+    static void screenshot (quarzwellEditorApplication& app, const juce::String& name)
+    {
+        gui_testing::pump (60);
+        auto& window = app.getMainWindow();
+        gui_testing::saveImage (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                                gui_testing::outputFolder().getChildFile (name + ".png"));
+    }
+
+    static juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
 
     juce::File root;
     std::unique_ptr<FolderPlaces> placesInFolder;
@@ -226,13 +285,19 @@ TEST_F (ApplicationTest, DispatcherGatesAndCodes)
         { "MIN 3", {} },                                                    // one space only: no code
         { "MIN", {} },
         { "MOUT 0", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x07, 0 }) },
-        { "MOUT 257", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x07, 1 }) },  // the low eight bits
+        { "MOUT 257", {} },                                                 // no data byte: dropped
+        { "MOUT 127", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x07, 127 }) },
+        { "MOUT 128", {} },
+        { "MOUT 99999999999", {} },
+        { "MIN  +3", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x05, 3 }) },
+        { "MIN  -0", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x05, 0 }) },
         { "MKEY 2", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x0b, 2 }) },
         { "LKEY 1", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x0d, 1 }) },
         { "INGN 1", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x09, 1 }) },
         { "LFO  1", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x0f, 1 }) },
         { "VELO  2", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x11, 2 }) },  // white space before the digits
-        { "AFTE -1", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x13, 0xff }) },
+        { "AFTE -1", {} },
+        { "AFTE 2x", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x13, 2 }) },  // digits up to the first other character
         { "ARP  1", frameBytes ({ 0x04, 0x01, 0x40, 0x01, 0x25, 1 }) },
         { "XYZW 1", {} },
     };
@@ -273,8 +338,12 @@ TEST_F (ApplicationTest, ActiveSensingGate)
         app.initialise ({});
         const juce::uint32 t = 1000000;
         app.setLastActiveSenseTime (t);
-        EXPECT_TRUE (app.instrumentIsAlive (t + 300)) << "exactly 300 ms still passes";
-        EXPECT_FALSE (app.instrumentIsAlive (t + 301));
+        // 300 ms of beat and 300 ms for its delivery's jitter
+        EXPECT_EQ (LinkTiming().activeSensingJitterMargin, 300);
+        EXPECT_TRUE (app.instrumentIsAlive (t + 400)) << "a 300 ms beat 100 ms late";
+        EXPECT_TRUE (app.instrumentIsAlive (t + 600)) << "exactly 600 ms still passes";
+        EXPECT_FALSE (app.instrumentIsAlive (t + 601));
+        EXPECT_FALSE (app.instrumentIsAlive (t + 1000)) << "a second of silence";
         app.setLastActiveSenseTime (0xffffff00u);
         EXPECT_TRUE (app.instrumentIsAlive (0x10u)) << "the millisecond counter wraps";
         app.shutdown();
@@ -286,7 +355,7 @@ TEST_F (ApplicationTest, ActiveSensingGate)
         app.initialise ({});
         ASSERT_TRUE (app.isConnected());
         const auto before = rig.instrument.receivedMessages().size();
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter() - 301);
+        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter() - 601);
         app.actionListenerCallback ("VELO 1");
         EXPECT_FALSE (app.isConnected());
         ASSERT_EQ (boxes.countTitled ("Connection"), 1);
@@ -373,4 +442,311 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
     app.actionListenerCallback ("DRSL 20 " + file.getFullPathName());
     EXPECT_EQ (rig.instrument.receivedMessages().size(), before);
     EXPECT_NE (rig.instrument.presetInSlot (20), sound);
+}
+
+//==============================================================================
+// What the window shows of the link, with real clicks (the X pointer)
+
+namespace
+{
+// The instrument's settings in its own order (receive, transmit, gate,
+// priority, legato, LFO, velocity, aftertouch, arp), none at the value the
+// controls are built with, and how the editor then shows them (receive,
+// transmit, gate, LFO, arp, priority, legato, velocity, aftertouch).
+const uint8_t distinctSettings[9] = { 4, 9, 2, 2, 1, 1, 2, 1, 1 };
+const std::vector<int> distinctShown { 4, 9, 2, 1, 1, 2, 1, 2, 1 };
+
+void storeDistinctSettings (SimulatedInstrument& instrument)
+{
+    for (int i = 0; i < 9; ++i)
+        instrument.storeSetting (i, distinctSettings[i]);
+}
+
+// Runs an action once, from inside the message loop, as soon as a condition holds.
+struct WhenThen : public juce::Timer
+{
+    WhenThen (std::function<bool()> condition, std::function<void()> what)
+        : when (std::move (condition)), action (std::move (what))
+    {
+        startTimer (2);
+    }
+    ~WhenThen() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        if (! when())
+            return;
+        stopTimer();
+        action();
+        done = true;
+    }
+
+    std::function<bool()> when;
+    std::function<void()> action;
+    bool done = false;
+};
+} // namespace
+
+TEST_F (ApplicationTest, DecliningTheUpdateLeavesTheControlsDisabledUntilALampClickReadsThem)
+{
+    SimulatedRig rig (optionsFrom ("version=1.0.0.7"));
+    storeDistinctSettings (rig.instrument);
+    boxes.planOkCancel (false);
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+
+    auto& editor = app.getMainWindow().getEditor();
+    EXPECT_EQ (editor.getSettingsState(), SettingsState::notRead);
+    EXPECT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::settingsNotRead);
+    EXPECT_TRUE (parameters (app).getNoticeText().startsWith ("SETTINGS NOT READ"));
+    EXPECT_EQ (labelText (app), "Connected");
+    EXPECT_TRUE (lamp (app).getToggleState());
+    screenshot (app, "application-settings-not-read");
+
+    // Every control clicked: none moves, none sends.
+    gui_testing::MessageLog log;
+    parameters (app).setActionListener (&log);
+    const auto shownBefore = shownValues (app);
+    const auto receivedBefore = rig.instrument.receivedMessages().size();
+    for (auto* button : controlButtons (app))
+    {
+        EXPECT_FALSE (button->isEnabled());
+        Mouse::click (*button);
+    }
+    Mouse::leave (app.getMainWindow());
+    gui_testing::pump (100);
+    EXPECT_EQ (shownValues (app), shownBefore);
+    EXPECT_TRUE (log.messages.isEmpty()) << log.messages.joinIntoString (", ");
+    EXPECT_EQ (rig.instrument.receivedMessages().size(), receivedBefore);
+
+    // A lamp click connects again and reads the nine settings.
+    Mouse::click (lamp (app));
+    Mouse::leave (app.getMainWindow());
+    ASSERT_TRUE (waitUntil ([&] { return editor.getSettingsState() == SettingsState::read; }));
+    EXPECT_EQ (getCommands (rig.instrument).size(), 9u);
+    EXPECT_EQ (shownValues (app), distinctShown);
+    EXPECT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::enabled);
+    EXPECT_TRUE (lamp (app).getToggleState());
+
+    // Now a click moves its switch and sends exactly its message.
+    app.setLastActiveSenseTime (now());
+    log.messages.clear();
+    Mouse::click (parameters (app).getLfo().getSwitchButton());
+    Mouse::leave (app.getMainWindow());
+    ASSERT_TRUE (waitUntil ([&] { return setsReceived (rig.instrument) == 1; }));
+    EXPECT_EQ (log.messages, juce::StringArray ("LFO  0"));
+    EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x0f }), 1);
+    EXPECT_EQ (rig.instrument.storedSetting (5), 0);
+    app.shutdown();
+}
+
+TEST_F (ApplicationTest, ClicksWhileNotConnectedMoveNothingAndSendNothing)
+{
+    SimulatedRig rig (optionsFrom ("no-identity")); // there, but never found
+    boxes.planOkCancel (false);
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_FALSE (app.isConnected());
+    EXPECT_EQ (boxes.shown().back().message, "Editing is disabled until a valid connection is made.");
+    EXPECT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::notConnected);
+    EXPECT_TRUE (parameters (app).getNoticeText().startsWith ("NOT CONNECTED"));
+    screenshot (app, "application-not-connected");
+
+    gui_testing::MessageLog log;
+    parameters (app).setActionListener (&log);
+    const auto shownBefore = shownValues (app);
+    const auto receivedBefore = rig.instrument.receivedMessages().size();
+    for (auto* button : controlButtons (app))
+        Mouse::click (*button);
+    Mouse::leave (app.getMainWindow());
+    gui_testing::pump (100);
+    EXPECT_EQ (shownValues (app), shownBefore);
+    EXPECT_TRUE (log.messages.isEmpty()) << log.messages.joinIntoString (", ");
+    EXPECT_EQ (rig.instrument.receivedMessages().size(), receivedBefore);
+    EXPECT_EQ (boxes.shown().size(), 2u) << "no box for the clicks";
+}
+
+TEST_F (ApplicationTest, AnInstrumentBeatingEvery300msWithJitterIsNeverLost)
+{
+    // Gaps of 400 and 200 ms by turns.
+    SimulatedRig rig (optionsFrom ("sensing-interval=300,sensing-jitter=100"));
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+    ASSERT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::enabled);
+
+    // For three seconds (ten beats), clicks at odd spacings and, between them,
+    // a gated action every few milliseconds: every moment of every gap is tried.
+    auto& lfo = parameters (app).getLfo().getSwitchButton();
+    int clicks = 0;
+    const auto start = now();
+    while (now() - start < 3000 && app.isConnected())
+    {
+        Mouse::click (lfo);
+        ++clicks;
+        const auto until = now() + 137;
+        waitUntil ([&] {
+            app.actionListenerCallback ("XYZW ");
+            return ! app.isConnected() || (juce::int32) (now() - until) >= 0;
+        });
+    }
+    Mouse::leave (app.getMainWindow());
+    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (boxes.shown().empty());
+    EXPECT_GE (clicks, 5);
+    EXPECT_TRUE (waitUntil ([&] { return receivedWithCommand (rig.instrument, { 0x0f }) == clicks; }))
+        << receivedWithCommand (rig.instrument, { 0x0f }) << " of " << clicks << " clicks reached the instrument";
+    app.shutdown();
+}
+
+TEST_F (ApplicationTest, ASilentInstrumentIsLostAtTheNextClick)
+{
+    SimulatedRig rig (optionsFrom ("no-active-sensing"));
+    storeDistinctSettings (rig.instrument);
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+    ASSERT_EQ (shownValues (app), distinctShown);
+
+    // A second without a word from the instrument (its last answer came before initialise returned).
+    const auto readEnd = now();
+    waitUntil ([&] { return now() - readEnd >= 1000; }, 5000);
+
+    Mouse::click (parameters (app).getLfo().getSwitchButton());
+    Mouse::leave (app.getMainWindow());
+    ASSERT_TRUE (waitUntil ([&] { return ! app.isConnected(); }));
+    ASSERT_EQ (boxes.countTitled ("Connection"), 1);
+    EXPECT_EQ (boxes.shown().back().message, "Quarzwell has been disconnected !");
+    EXPECT_EQ (setsReceived (rig.instrument), 0);
+    EXPECT_EQ (shownValues (app), distinctShown) << "the switch shows what the instrument holds, not the click";
+    EXPECT_EQ (labelText (app), "NOT Connected");
+    EXPECT_FALSE (lamp (app).getToggleState());
+    EXPECT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::notConnected);
+    screenshot (app, "application-disconnected");
+
+    // From now on nothing moves.
+    Mouse::click (parameters (app).getVelocitySelector().getSwitchButton());
+    Mouse::leave (app.getMainWindow());
+    gui_testing::pump (100);
+    EXPECT_EQ (shownValues (app), distinctShown);
+    EXPECT_EQ (setsReceived (rig.instrument), 0);
+    EXPECT_EQ (boxes.shown().size(), 1u);
+}
+
+TEST_F (ApplicationTest, TheLinksOpeningAndAnyMessageCountAsSignsOfLife)
+{
+    SimulatedRig rig (optionsFrom ("no-active-sensing"));
+    quarzwellEditorApplication app;
+    app.connect();
+    ASSERT_TRUE (app.isConnected());
+
+    // Nothing heard on the new input yet: an action right away goes out.
+    app.actionListenerCallback ("VELO 1");
+    EXPECT_TRUE (waitUntil ([&] { return receivedWithCommand (rig.instrument, { 0x11 }) == 1; }));
+
+    // Silent for longer than the gate allows, then it answers a read: the
+    // answers are signs of life too.
+    const auto quietFrom = now();
+    waitUntil ([&] { return now() - quietFrom >= 700; }, 5000);
+    app.readAllSettings();
+    app.actionListenerCallback ("VELO 2");
+    EXPECT_TRUE (waitUntil ([&] { return receivedWithCommand (rig.instrument, { 0x11 }) == 2; }));
+    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (boxes.shown().empty());
+    app.shutdown();
+}
+
+TEST_F (ApplicationTest, TheLampAndTheLabelAgreeAfterARetryIsCancelled)
+{
+    struct Start
+    {
+        const char* what;
+        const char* options;
+        int boxesAtStart; // "No instrument found" boxes before the lamp is clicked
+    };
+    for (const auto& start : { Start { "not connected", "no-identity", 2 }, Start { "connected, then unplugged", "", 0 } })
+    {
+        SCOPED_TRACE (start.what);
+        boxes.clear();
+        SimulatedRig rig (optionsFrom (start.options));
+        boxes.planOkCancel (false);
+        quarzwellEditorApplication app;
+        app.initialise ({});
+        ASSERT_EQ (boxes.countTitled ("No instrument found"), start.boxesAtStart);
+        rig.instrument.unplug();
+
+        boxes.planOkCancel (false); // the retry question after the click: Cancel
+        Mouse::click (lamp (app));
+        Mouse::leave (app.getMainWindow());
+        ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("No instrument found") == start.boxesAtStart + 2; }));
+        gui_testing::pump (60);
+        EXPECT_FALSE (app.isConnected());
+        EXPECT_EQ (labelText (app), "NOT Connected");
+        EXPECT_FALSE (lamp (app).getToggleState()) << "the lamp is lit exactly when the label says Connected";
+        app.shutdown();
+    }
+}
+
+TEST_F (ApplicationTest, NothingTakesTheLinkWhileTheConnectTimeReadWaits)
+{
+    const auto presetFile = root.getChildFile ("documents").getChildFile ("Lead.preset");
+    presetFile.getParentDirectory().createDirectory();
+    {
+        Preset lead;
+        for (int i = 0; i < presetSize; ++i)
+            static_cast<uint8_t*> (lead.getBlock().getData())[i] = (uint8_t) (i % 100);
+        ASSERT_TRUE (saveToFile (lead, presetFile));
+    }
+    const auto fetched = root.getChildFile ("documents").getChildFile ("Fetched.preset");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (quarzwellEditorApplication&)> action;
+    };
+    const Case cases[] = {
+        { "a lamp click", [] (quarzwellEditorApplication& app) {
+             Mouse::click (lamp (app));
+             Mouse::leave (app.getMainWindow());
+         } },
+        { "FIRM ", [] (quarzwellEditorApplication& app) { app.getMainWindow().getEditor().sendActionMessage ("FIRM "); } },
+        { "DRLT ", [&] (quarzwellEditorApplication& app) {
+             app.getMainWindow().getEditor().sendActionMessage ("DRLT 3 " + fetched.getFullPathName());
+         } },
+        { "DRSL ", [&] (quarzwellEditorApplication& app) {
+             app.getMainWindow().getEditor().sendActionMessage ("DRSL 3 " + presetFile.getFullPathName());
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        boxes.clear();
+        SimulatedRig rig (optionsFrom ("late-reply=120")); // each get waits 120 ms
+        storeDistinctSettings (rig.instrument);
+        quarzwellEditorApplication app;
+        gui_testing::MessageLog heard;
+        app.getMainWindow().getEditor().addActionListener (&heard);
+
+        // While the third get waits for its answer.
+        WhenThen duringTheRead ([&] { return getCommands (rig.instrument).size() == 3; }, [&] { c.action (app); });
+        app.initialise ({});
+        ASSERT_TRUE (duringTheRead.done);
+        gui_testing::pump (100);
+
+        EXPECT_EQ (heard.messages.size(), 1) << "the action reached the dispatcher";
+        EXPECT_EQ (getCommands (rig.instrument), std::vector<int> ({ 0x06, 0x08, 0x0a, 0x10, 0x26, 0x0c, 0x0e, 0x12, 0x14 }))
+            << "one read, no second one inside it";
+        EXPECT_EQ (shownValues (app), distinctShown) << "each get took the reply to its own request";
+        EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00, 0x15, 0x19, 0x1a, 0x1b }), 0)
+            << "no update, no preset transfer";
+        EXPECT_FALSE (rig.instrument.isInBootLoader());
+        EXPECT_FALSE (fetched.exists());
+        EXPECT_TRUE (app.isConnected());
+        EXPECT_EQ (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
+        EXPECT_EQ (labelText (app), "Connected");
+        EXPECT_TRUE (lamp (app).getToggleState());
+        EXPECT_TRUE (boxes.shown().empty());
+        app.shutdown();
+    }
 }

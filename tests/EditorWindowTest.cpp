@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace gui_testing;
 
 //==============================================================================
@@ -400,6 +402,77 @@ TEST (MainWindow, ConnectedAndNotConnected)
     EXPECT_TRUE (rig.log.messages.isEmpty());
 }
 
+TEST (MainWindow, ControlsAreEnabledOnlyWhileConnectedWithTheSettingsRead)
+{
+    WindowRig rig;
+    auto& tab = rig.parameters();
+    const auto controlsEnabled = [&] {
+        int enabled = 0;
+        for (auto* c : { (juce::Component*) &tab.getMidiChooser(), (juce::Component*) &tab.getInputGain(),
+                         (juce::Component*) &tab.getKeyboard(), (juce::Component*) &tab.getLfo(),
+                         (juce::Component*) &tab.getVelocitySelector(), (juce::Component*) &tab.getAftertouchSelector(),
+                         (juce::Component*) &tab.getArpHold() })
+            enabled += c->isEnabled() ? 1 : 0;
+        return enabled;
+    };
+    using Editing = GUIParametersTab::Editing;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> apply;
+        Editing editing;
+        const char* noticeStart; // nullptr: no notice
+    };
+    const Step steps[] = {
+        { "as built", [] {}, Editing::notConnected, "NOT CONNECTED" },
+        { "connected", [&] { rig.window.setConnected (true); }, Editing::settingsNotRead, "SETTINGS NOT READ" },
+        { "reading", [&] { rig.window.setSettingsState (SettingsState::reading); }, Editing::readingSettings, "READING" },
+        { "read", [&] { rig.window.setSettingsState (SettingsState::read); }, Editing::enabled, nullptr },
+        { "connected again", [&] { rig.window.setConnected (true); }, Editing::enabled, nullptr },
+        { "link lost", [&] { rig.window.setConnected (false); }, Editing::notConnected, "NOT CONNECTED" },
+        { "read while not connected", [&] { rig.window.setSettingsState (SettingsState::read); }, Editing::notConnected,
+          "NOT CONNECTED" },
+        { "a new link", [&] { rig.window.setConnected (true); }, Editing::settingsNotRead, "SETTINGS NOT READ" },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.apply();
+        EXPECT_EQ (tab.getEditing(), step.editing);
+        EXPECT_EQ (controlsEnabled(), step.editing == Editing::enabled ? 7 : 0);
+        if (step.noticeStart == nullptr)
+            EXPECT_TRUE (tab.getNoticeText().isEmpty());
+        else
+            EXPECT_TRUE (tab.getNoticeText().startsWith (step.noticeStart)) << tab.getNoticeText();
+    }
+    // The firmware tab stays usable: an update needs no connection.
+    rig.window.setConnected (false);
+    EXPECT_TRUE (rig.editor().getFirmwareTab().getUpdater().getUpdateButton().isEnabled());
+    EXPECT_TRUE (rig.editor().getConnectButton().isEnabled());
+    pump (60);
+    EXPECT_TRUE (rig.log.messages.isEmpty());
+}
+
+TEST (MainWindow, TheNoticeCoversTheFooterOnlyWhileEditingIsDisabled)
+{
+    WindowRig rig;
+    auto& tab = rig.parameters();
+    const juce::Rectangle<int> footer (24, 358, 744, 26), rest (0, 0, 795, 350);
+    rig.window.setConnected (true);
+    rig.window.setSettingsState (SettingsState::read);
+    const auto live = paintOnly (tab);
+    // A live panel shows the printed footer ("... SENT TO THE INSTRUMENT AT ONCE").
+    EXPECT_LE (maxPixelDifference (live, artwork::parametersPanel().getClippedImage (tab.getLocalBounds())), 2);
+
+    for (auto state : { SettingsState::notRead, SettingsState::reading })
+    {
+        rig.window.setSettingsState (state);
+        const auto covered = paintOnly (tab);
+        EXPECT_GT (maxPixelDifference (covered.getClippedImage (footer), live.getClippedImage (footer)), 64);
+        EXPECT_EQ (maxPixelDifference (covered.getClippedImage (rest), live.getClippedImage (rest)), 0);
+    }
+}
+
 TEST (MainWindow, SwitchingTabsSendsNothing)
 {
     WindowRig rig;
@@ -448,6 +521,8 @@ TEST (MainWindow, ValuesAndVersionAreForwardedToTheTabs)
 TEST (MainWindow, ActionListenerHearsControlsUpdateAndLamp)
 {
     WindowRig rig;
+    rig.window.setConnected (true);
+    rig.window.setSettingsState (SettingsState::read);
     Mouse::click (rig.parameters().getVelocitySelector().getSwitchButton());
     rig.showTab (1);
     Mouse::click (rig.editor().getFirmwareTab().getUpdater().getUpdateButton());
@@ -499,10 +574,10 @@ TEST (MainWindow, Screenshots)
     rig.window.showAftertouchResponse (2);
     rig.window.setFirmwareVersion (1, 0, 2, 1);
 
-    for (bool connected : { false, true })
+    for (juce::String state : { "not-connected", "settings-not-read", "connected" })
     {
-        rig.window.setConnected (connected);
-        const juce::String state = connected ? "connected" : "not-connected";
+        rig.window.setConnected (state != "not-connected");
+        rig.window.setSettingsState (state == "connected" ? SettingsState::read : SettingsState::notRead);
         rig.showTab (0);
         pump (60);
         auto config = rig.screenshot();

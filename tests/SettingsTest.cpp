@@ -216,6 +216,7 @@ TEST (Settings, ProductionTimings)
     EXPECT_EQ (defaults.detectionSleep, 100);
     EXPECT_EQ (defaults.connectRetryPause, 100);
     EXPECT_EQ (defaults.activeSensingLimit, 300);
+    EXPECT_EQ (defaults.activeSensingJitterMargin, 300);
     EXPECT_EQ (defaults.bootLoaderWait, 5000);
     EXPECT_EQ (defaults.presetSilenceLimit, 2000);
     EXPECT_EQ (defaults.bootLoaderReplyLimit, 10000);
