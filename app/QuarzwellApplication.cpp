@@ -48,9 +48,10 @@ const SettingRead settingReads[] = {
     { Setting::aftertouchResponse, [] (MainAppWindow& w, uint8_t v) { w.showAftertouchResponse (v); } },
 };
 
-// The argument of a setting code, read as String::getIntValue reads it (white
-// space, a sign, the digits up to the first other character, 0 when there are
-// none). A value outside 0-127 gives nothing: it has no place in a SysEx data byte.
+// The number after an action's code (a setting's value, a preset slot), read as
+// String::getIntValue reads it (white space, a sign, the digits up to the first
+// other character, 0 when there are none). A number outside 0-127 gives
+// nothing: it has no place in a SysEx data byte.
 std::optional<uint8_t> dataByteArgument (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -298,7 +299,9 @@ void quarzwellEditorApplication::actionListenerCallback (const juce::String& mes
 
     if (isPresetTransfer (presetCode))
     {
-        handlePresetAction (message, instrumentOutput.get(), refresh);
+        // The slot number goes into a data byte too.
+        if (dataByteArgument (message.substring (5)).has_value())
+            handlePresetAction (message, instrumentOutput.get(), refresh);
         return;
     }
 

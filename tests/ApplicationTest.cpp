@@ -436,6 +436,18 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
         << "sent from the file into slot 12";
     EXPECT_TRUE (boxes.shown().empty());
 
+    // A slot outside 0-127 is dropped at once: nothing is sent, no box is shown.
+    const auto beforeBadSlots = rig.instrument.receivedMessages().size();
+    for (auto* slot : { "128 ", "300 ", "-1 " })
+    {
+        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        app.actionListenerCallback (juce::String ("DRSL ") + slot + file.getFullPathName());
+        app.actionListenerCallback (juce::String ("DRLT ") + slot + file.getFullPathName());
+    }
+    gui_testing::pump (100);
+    EXPECT_EQ (rig.instrument.receivedMessages().size(), beforeBadSlots);
+    EXPECT_TRUE (boxes.shown().empty());
+
     // While unconnected a transfer is dropped: nothing reaches the instrument.
     app.disconnect();
     const auto before = rig.instrument.receivedMessages().size();
