@@ -1,8 +1,11 @@
 #include "DetectionWindow.h"
 #include "QuarzwellApplication.h"
 #include "UpdateWindow.h"
+#include "platform/StrictText.h"
 #include "platform/WindowDialogs.h"
 #include "sim/PortsFromEnvironment.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -23,6 +26,11 @@ juce::JUCEApplicationBase* createApplication()
 
 int main (int argc, char* argv[])
 {
+    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+    {
+        std::fprintf (stderr, "Quarzwell Connection: argument %d is not UTF-8 text.\n", bad);
+        return 1;
+    }
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
     ports.reset();

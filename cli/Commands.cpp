@@ -6,6 +6,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/MidiPorts.h"
+#include "platform/StrictText.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
 
@@ -13,7 +14,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
 
 namespace
 {
@@ -266,30 +266,20 @@ ExitCode Commands::readSmallFile (const juce::File& file, const juce::String& ki
         return fail (ExitCode::fileProblem, "Unable to read " + file.getFullPathName() + ".");
     if (bytes.isEmpty())
         return ExitCode::done; // no text is still text: the caller judges it
-    auto* start = static_cast<const char*> (bytes.getData());
-    // Valid UTF-8 up to a NUL is not enough: a text file holds none.
-    if (std::memchr (start, 0, bytes.getSize()) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (start, (int) bytes.getSize()))
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a " + kind + ": it is not text.");
-    text = juce::String::fromUTF8 (start, (int) bytes.getSize());
+    // A text file holds no NUL and nothing but strict UTF-8.
+    const auto read = textFromOutside (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (! read)
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a " + kind + ": it is not UTF-8 text.");
+    text = *read;
     return ExitCode::done;
 }
 
 //==============================================================================
-namespace
-{
-// A preset file is 114 bytes; anything far larger is refused before it is read.
-constexpr juce::int64 largestPresetFile = 64 * 1024;
-// The flash of the instrument's LPC2368: no firmware image can be larger.
-constexpr juce::int64 largestFirmwareImage = 512 * 1024;
-} // namespace
-
 ExitCode Commands::loadPreset (const juce::File& file, Preset& preset)
 {
     if (! file.existsAsFile())
         return fail (ExitCode::fileProblem, "There is no file " + file.getFullPathName() + ".");
-    if (file.getSize() > largestPresetFile)
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a preset file.");
+    // A file too large or of another kind has been told by the data file.
     if (! loadFromFile (preset, file))
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a valid preset file.");
     return ExitCode::done;
@@ -393,19 +383,14 @@ ExitCode Commands::openRelease (const juce::File& file, std::unique_ptr<DataFile
     // The data file would create a missing file: it is looked for first.
     if (! file.existsAsFile())
         return fail (ExitCode::fileProblem, "There is no firmware release file " + file.getFullPathName() + ".");
-    if (file.getSize() > largestFirmwareImage + 1024)
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a firmware release file.");
 
-    release = std::make_unique<DataFile> (file, firmwareKey);
+    // The bound keeps the image within the instrument's flash; a larger file
+    // is refused, and told, before it is read.
+    release = std::make_unique<DataFile> (file, firmwareKey, largestReleaseFile);
     if (release->getInputStream() == nullptr)
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a firmware release file.");
     if (release->getSize() == 0)
         return fail (ExitCode::fileProblem, file.getFullPathName() + " holds no firmware image.");
-    if (release->getSize() > largestFirmwareImage)
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " holds an image of "
-                                                + juce::String (release->getSize())
-                                                + " bytes, more than the instrument's flash of "
-                                                + juce::String (largestFirmwareImage) + " bytes.");
     return ExitCode::done;
 }
 

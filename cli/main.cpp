@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
+#include "platform/StrictText.h"
 #include "sim/PortsFromEnvironment.h"
 
 #include <CLI/CLI.hpp>
@@ -13,7 +14,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace
 {
@@ -50,9 +54,22 @@ std::FILE* keepStandardOutputForResults (bool verbose)
 // an error line; the tool then simply lists no system ports.
 void quietAlsaError (const char*, int, const char*, int, const char*, ...) {}
 
-juce::File fileArgument (const std::string& path)
+// The file a path argument names; nothing when the path is relative and the
+// working folder's own path is not text. The arguments were checked already.
+std::optional<juce::File> fileArgument (const std::string& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+    const auto text = textFromOutside (path);
+    if (! text)
+        return std::nullopt;
+    if (juce::File::isAbsolutePath (*text))
+        return juce::File (*text);
+    char folder[PATH_MAX];
+    if (getcwd (folder, sizeof (folder)) == nullptr)
+        return std::nullopt;
+    const auto folderText = textFromOutside (folder, std::strlen (folder));
+    if (! folderText)
+        return std::nullopt;
+    return juce::File (*folderText).getChildFile (*text);
 }
 } // namespace
 
@@ -116,6 +133,12 @@ int main (int argc, char** argv)
     auto* update = firmware->add_subcommand ("update", "Send the firmware of a release file to the instrument");
     update->add_option ("FILE", releasePath, releaseHelp);
 
+    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+    {
+        std::fprintf (stderr, "quarzwell: argument %d is not UTF-8 text.\n", bad);
+        return (int) ExitCode::usage;
+    }
+
     try
     {
         app.parse (argc, argv);
@@ -124,6 +147,21 @@ int main (int argc, char** argv)
     {
         // Help and version end with 0; every parse error is a usage error.
         return app.exit (error) == 0 ? 0 : (int) ExitCode::usage;
+    }
+
+    // Only the chosen command's path is set.
+    juce::File file;
+    for (auto* path : { &backupPath, &restorePath, &presetPath, &releasePath })
+    {
+        if (path->empty())
+            continue;
+        const auto named = fileArgument (*path);
+        if (! named)
+        {
+            std::fprintf (stderr, "quarzwell: the path of the working folder is not UTF-8 text.\n");
+            return (int) ExitCode::fileProblem;
+        }
+        file = *named;
     }
 
     auto* results = keepStandardOutputForResults (verbose);
@@ -150,20 +188,20 @@ int main (int argc, char** argv)
     else if (*set)
         code = commands.setSettings (assignments);
     else if (*backup)
-        code = commands.backupSettings (fileArgument (backupPath));
+        code = commands.backupSettings (file);
     else if (*restore)
-        code = commands.restoreSettings (fileArgument (restorePath));
+        code = commands.restoreSettings (file);
     else if (*pull)
-        code = commands.pullPreset (slot, fileArgument (presetPath));
+        code = commands.pullPreset (slot, file);
     else if (*push)
-        code = commands.pushPreset (fileArgument (presetPath), slot, verify);
+        code = commands.pushPreset (file, slot, verify);
     else if (*show)
-        code = commands.showPreset (fileArgument (presetPath));
+        code = commands.showPreset (file);
     else if (*checkPreset)
-        code = commands.checkPreset (fileArgument (presetPath));
+        code = commands.checkPreset (file);
     else if (*checkRelease || *update)
     {
-        const auto release = releasePath.empty() ? HWUpdater::releaseFile() : fileArgument (releasePath);
+        const auto release = releasePath.empty() ? HWUpdater::releaseFile() : file;
         code = *update ? commands.updateFirmware (release) : commands.checkFirmware (release);
     }
 

@@ -10,7 +10,7 @@ namespace
 const char* const unableToOpen = "Unable to open the data file.";
 const char* const unableToAllocate = "Unable to allocate memory for this data file.";
 
-void report (const char* title, const char* message)
+void report (const char* title, const juce::String& message)
 {
     dialogs().showMessage (DialogIcon::warning, title, message);
 }
@@ -50,7 +50,8 @@ int Crypter::crypt (uint8_t* buffer, int length)
 }
 
 //==============================================================================
-DataFile::DataFile (const juce::File& f, const juce::String& keyText) : file (f)
+DataFile::DataFile (const juce::File& f, const juce::String& keyText, juce::int64 largest, IfMissing missing)
+    : file (f), largestFile (largest), ifMissing (missing)
 {
     const auto utf8 = keyText.toUTF8();
     keyLength = (int32_t) utf8.sizeInBytes() - 1;
@@ -100,13 +101,23 @@ void DataFile::load()
 {
     if (! file.existsAsFile())
     {
-        // A missing file is created empty (with its folders): a new, empty payload.
-        if (file.create().failed())
-        {
-            report ("Loading error", unableToOpen);
-            return;
-        }
-        payload = std::make_unique<juce::MemoryBlock>();
+        // Nothing is created here: a mistyped path must not leave an empty file behind.
+        if (file.exists())
+            report ("Loading error", unableToOpen); // a folder, or something else that is no file
+        else if (ifMissing == IfMissing::refuse)
+            report ("Loading error", "The file \"" + file.getFullPathName() + "\" does not exist.");
+        else
+            payload = std::make_unique<juce::MemoryBlock>();
+        return;
+    }
+
+    // The size is known before anything is read: a huge file is never taken in.
+    const int64_t n = file.getSize();
+    if (n > largestFile)
+    {
+        report ("Loading error", "The file \"" + file.getFullPathName() + "\" is too large: it holds "
+                                     + juce::String (n) + " bytes, and a file of its kind holds at most "
+                                     + juce::String (largestFile) + ".");
         return;
     }
 
@@ -117,7 +128,6 @@ void DataFile::load()
         return;
     }
 
-    const int64_t n = stream.getTotalLength();
     juce::HeapBlock<uint8_t> buffer;
     if (! allocate (buffer, n))
     {
@@ -156,7 +166,9 @@ void DataFile::store()
     Crypter (key.get(), keyLength).crypt (buffer.get(), (int) total);
 
     // The new content goes to a temporary file beside the old one and replaces
-    // it only when it is whole, so a failed store never loses the file.
+    // it only when it is whole, so a failed store never loses the file. A new
+    // file gets its folders.
+    file.getParentDirectory().createDirectory();
     juce::TemporaryFile temporary (file);
     bool written = false;
     {

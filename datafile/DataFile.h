@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The keyed data file: the firmware release file and the preset files share it.
 // On disk every byte is XORed with a repeating key stream that starts at key
@@ -12,6 +13,15 @@
 
 inline constexpr const char* firmwareKey = "BeychltuhqidNkkjTfgldozm";
 inline constexpr const char* presetKey = "MtcdnlllmnmvVpybCtrunaQshc";
+
+// The largest file of each kind; a larger one is refused before it is read.
+// A preset file: the key, the separator and one preset of 87 bytes.
+inline constexpr juce::int64 presetFileSize = (juce::int64) std::char_traits<char>::length (presetKey) + 1 + 87;
+// A release file: the key, the separator and an image that the instrument's
+// flash can hold (512 KiB, its LPC2368's).
+inline constexpr juce::int64 instrumentFlashSize = 512 * 1024;
+inline constexpr juce::int64 largestReleaseFile =
+    (juce::int64) std::char_traits<char>::length (firmwareKey) + 1 + instrumentFlashSize;
 
 // The key stream. Enciphering and deciphering are the same operation; a fresh
 // Crypter starts every file at key byte 4.
@@ -35,7 +45,18 @@ private:
 class DataFile
 {
 public:
-    DataFile (const juce::File& file, const juce::String& keyText);
+    // What a missing file means: an error for a file to be read, a new empty
+    // payload for a file about to be written (nothing is created on disk
+    // until the file is stored).
+    enum class IfMissing
+    {
+        refuse,
+        startEmpty
+    };
+
+    // A file larger than largestFile bytes is refused before any of it is read.
+    DataFile (const juce::File& file, const juce::String& keyText, juce::int64 largestFile,
+              IfMissing ifMissing = IfMissing::refuse);
     ~DataFile();
 
     // Null and 0 when there is no payload (after any load error).
@@ -53,6 +74,8 @@ private:
     void store();
 
     juce::File file;
+    juce::int64 largestFile;
+    IfMissing ifMissing;
     std::unique_ptr<juce::MemoryBlock> payload;
     std::unique_ptr<juce::MemoryInputStream> inputStream;
     std::unique_ptr<juce::MemoryOutputStream> outputStream;

@@ -100,7 +100,7 @@ bool runFirmwareUpdate (const juce::File& firmwareFile)
         return false;
     }
 
-    DataFile data (firmwareFile, firmwareKey); // stays open until the transfer has ended
+    DataFile data (firmwareFile, firmwareKey, largestReleaseFile); // stays open until the transfer has ended
     auto* image = data.getInputStream();
     if (image == nullptr)
         return false; // the data file has told the user why

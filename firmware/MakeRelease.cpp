@@ -24,7 +24,7 @@ int main (int argc, char** argv)
     const auto code = FirmwareImage::releaseCode();
     const auto image = FirmwareImage::make (FirmwareImage::releaseVersion, code.getData(), code.getSize());
     {
-        DataFile release (target, firmwareKey);
+        DataFile release (target, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
         if (auto* out = release.getOutputStream())
             out->write (image.getData(), image.getSize());
     }

@@ -1,5 +1,7 @@
 #include "MidiPorts.h"
 
+#include "StrictText.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <condition_variable>
@@ -113,10 +115,34 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 {
     juce::StringArray names;
     for (auto& d : devices)
-        names.add (d.name);
+        names.add (SystemMidiPorts::nameFromSystem (d.name));
     return names;
 }
 } // namespace
+
+juce::String SystemMidiPorts::nameFromSystem (const juce::String& bytesAsCharacters)
+{
+    std::string bytes;
+    bool beyondAscii = false;
+    for (auto p = bytesAsCharacters.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c > 0xff)
+            return bytesAsCharacters; // not a name read byte by byte: it is text already
+        beyondAscii = beyondAscii || c > 0x7f;
+        bytes.push_back ((char) c);
+    }
+    if (! beyondAscii)
+        return bytesAsCharacters;
+    if (auto text = textFromOutside (bytes))
+        return *text;
+
+    juce::String shown;
+    for (auto c : bytes)
+        shown += (unsigned char) c < 0x80 ? juce::String::charToString ((juce::juce_wchar) c)
+                                          : juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    return shown;
+}
 
 juce::StringArray SystemMidiPorts::getInputNames() { return namesOf (juce::MidiInput::getAvailableDevices()); }
 juce::StringArray SystemMidiPorts::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }

@@ -60,6 +60,11 @@ public:
     juce::StringArray getOutputNames() override;
     std::unique_ptr<MidiInputPort> openInput (int index, MidiInputPortCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
+
+    // JUCE takes ALSA's port names byte by byte, as if each byte were a
+    // character: this gives back the name those bytes spell in UTF-8, with
+    // U+FFFD for each byte past ASCII when they are not strict UTF-8.
+    static juce::String nameFromSystem (const juce::String& bytesAsCharacters);
 };
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "StrictText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -76,8 +78,10 @@ void SingleInstanceChannel::acceptLoop()
         while (message.size() < maxMessage && (got = read (client, buffer, sizeof (buffer))) > 0)
             message.append (buffer, (size_t) got);
         close (client);
-        if (! stopping && handler)
-            handler (juce::String::fromUTF8 (message.data(), (int) message.size()));
+        // Any program of this user may connect: what is not text is not ours.
+        const auto text = textFromOutside (message);
+        if (! stopping && handler && text)
+            handler (*text);
     }
 }
 

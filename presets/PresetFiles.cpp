@@ -25,9 +25,11 @@ juce::File presetFileAt (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
+static_assert (presetFileSize == (juce::int64) std::char_traits<char>::length (presetKey) + 1 + presetSize);
+
 bool loadFromFile (Preset& preset, const juce::File& file)
 {
-    DataFile data (file, presetKey);
+    DataFile data (file, presetKey, presetFileSize);
     if (data.getInputStream() == nullptr)
         return false; // no payload: the data file has said why
 
@@ -51,7 +53,7 @@ bool saveToFile (const Preset& preset, const juce::File& file)
     if (block.getSize() < (size_t) presetSize)
         return false;
 
-    DataFile data (file, presetKey);
+    DataFile data (file, presetKey, presetFileSize, DataFile::IfMissing::startEmpty);
     auto* stream = data.getOutputStream();
     if (stream == nullptr)
         return false; // the file is no preset file: it stays as it was

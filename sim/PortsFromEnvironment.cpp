@@ -1,7 +1,10 @@
 #include "sim/PortsFromEnvironment.h"
 
+#include "platform/StrictText.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 InstalledPorts::InstalledPorts()
 {
@@ -27,7 +30,10 @@ std::unique_ptr<InstalledPorts> installPortsFromEnvironment()
 
     SimulatorOptions options;
     juce::String error;
-    if (! SimulatorOptions::parse (juce::String::fromUTF8 (setting), options, error))
+    const auto text = textFromOutside (setting, std::strlen (setting));
+    if (! text)
+        error = "The value is not UTF-8 text.";
+    if (! text || ! SimulatorOptions::parse (*text, options, error))
     {
         std::fprintf (stderr, "%s: %s The simulated instrument is not listed.\n", simulatorVariable, error.toRawUTF8());
         std::fflush (stderr);

@@ -3,6 +3,7 @@
 // Simulator". Anything that talks MIDI can reach it there, the program included.
 
 #include "SimulatedInstrument.h"
+#include "platform/StrictText.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -172,4 +173,14 @@ private:
 };
 } // namespace
 
-START_JUCE_APPLICATION (SimulatorApplication)
+int main (int argc, char* argv[])
+{
+    // JUCE reads the arguments as UTF-8: they are checked before it sees them.
+    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+    {
+        std::fprintf (stderr, "quarzwell-sim: argument %d is not UTF-8 text.\n", bad);
+        return 2;
+    }
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new SimulatorApplication(); };
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

@@ -17,7 +17,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <limits>
 #include <map>
 
 extern char** environ;
@@ -26,6 +28,8 @@ using namespace testing_support;
 
 namespace
 {
+std::vector<uint8_t> distinctPreset();
+
 struct ToolRun
 {
     int exitCode = -1;
@@ -63,13 +67,23 @@ protected:
     // input is empty (not a terminal) unless text is given.
     ToolRun run (std::vector<juce::String> args, const juce::String* simulatorSetting, const juce::String& input = {})
     {
+        std::vector<std::string> arguments;
+        for (auto& a : args)
+            arguments.push_back (a.toStdString());
+        const auto setting = simulatorSetting != nullptr ? simulatorSetting->toStdString() : std::string();
+        return runWithBytes (std::move (arguments), simulatorSetting != nullptr ? &setting : nullptr, input);
+    }
+
+    // As run, with arguments and setting as raw bytes, which need not be text.
+    ToolRun runWithBytes (std::vector<std::string> args, const std::string* simulatorSetting,
+                          const juce::String& input = {})
+    {
         const auto outFile = folder.getChildFile ("out.txt"), errFile = folder.getChildFile ("err.txt");
         const auto inFile = folder.getChildFile ("in.txt");
         inFile.replaceWithText (input);
 
         std::vector<std::string> arguments { QUARZWELL_TOOL };
-        for (auto& a : args)
-            arguments.push_back (a.toStdString());
+        arguments.insert (arguments.end(), args.begin(), args.end());
         std::vector<std::string> environment;
         for (char** e = environ; *e != nullptr; ++e)
         {
@@ -78,7 +92,7 @@ protected:
                 environment.push_back (*e);
         }
         if (simulatorSetting != nullptr)
-            environment.push_back ("QUARZWELL_SIMULATOR=" + simulatorSetting->toStdString());
+            environment.push_back ("QUARZWELL_SIMULATOR=" + *simulatorSetting);
 
         auto pointers = [] (std::vector<std::string>& strings) {
             std::vector<char*> p;
@@ -196,9 +210,19 @@ protected:
         const auto file = folder.getChildFile (name);
         file.deleteFile();
         {
-            DataFile data (file, key);
+            DataFile data (file, key, std::numeric_limits<juce::int64>::max(), DataFile::IfMissing::startEmpty);
             data.getOutputStream()->write (payload.data(), payload.size());
         }
+        return file;
+    }
+
+    // A file of `size` bytes that begins as a valid data file of the key; the
+    // rest is a hole, so that no gigabytes are written.
+    juce::File sparseDataFile (const juce::String& name, const char* key, juce::int64 size) const
+    {
+        const auto file = dataFile (name, key, distinctPreset());
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+        EXPECT_EQ (file.getSize(), size);
         return file;
     }
 
@@ -287,6 +311,34 @@ TEST_F (CliTest, ListsTheSimulatorOnlyWhenAskedForAndNamesABadOptionOnce)
     EXPECT_FALSE (bad.out.contains ("Quarzwell Simulator"));
     EXPECT_EQ (bad.err.indexOf ("colour"), bad.err.lastIndexOf ("colour")) << bad.err;
     EXPECT_TRUE (bad.err.contains ("Unknown simulator option \"colour\"")) << bad.err;
+}
+
+TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
+{
+    // E0 8F 91 nine times: an overlong form that once overran the heap.
+    std::string overlong;
+    for (int i = 0; i < 9; ++i)
+        overlong += "\xe0\x8f\x91";
+
+    const auto setting = simulator().toStdString() + "," + overlong;
+    const auto badSetting = runWithBytes ({ "list" }, &setting);
+    EXPECT_EQ (badSetting.exitCode, 0) << badSetting.err;
+    EXPECT_TRUE (badSetting.err.contains ("QUARZWELL_SIMULATOR: The value is not UTF-8 text. The simulated "
+                                          "instrument is not listed."))
+        << badSetting.err;
+    EXPECT_TRUE (badSetting.out.contains ("MIDI outputs:"));
+    EXPECT_FALSE (badSetting.out.contains ("Quarzwell Simulator"));
+
+    const auto goodSetting = simulator().toStdString();
+    const auto badFile = runWithBytes ({ "preset", "check", folder.getFullPathName().toStdString() + "/" + overlong },
+                                       &goodSetting);
+    EXPECT_EQ (badFile.exitCode, 1);
+    EXPECT_TRUE (badFile.err.contains ("quarzwell: argument 3 is not UTF-8 text.")) << badFile.err;
+    const auto badName = runWithBytes ({ "get", "note-priority\xed\xa0\x80" }, &goodSetting);
+    EXPECT_EQ (badName.exitCode, 1);
+    EXPECT_TRUE (badName.err.contains ("argument 2 is not UTF-8 text.")) << badName.err;
+    EXPECT_TRUE (badFile.out.isEmpty() && badName.out.isEmpty());
+    EXPECT_TRUE (traced ("in").empty());
 }
 
 TEST_F (CliTest, DetectsTheInstrumentItsFirmwareAndItsBootLoader)
@@ -478,11 +530,20 @@ TEST_F (CliTest, RestoreRefusesABadBackupWithoutTouchingTheInstrument)
     EXPECT_EQ (missing.exitCode, 4);
     EXPECT_TRUE (missing.err.contains ("There is no file")) << missing.err;
 
-    const uint8_t binary[] = { 0x72, 0x65, 0xff, 0xfe, 0x00, 0xc3, 0x28, 0x0a };
-    file.replaceWithData (binary, sizeof (binary));
-    const auto notText = withSimulator ({ "restore", file.getFullPathName() });
-    EXPECT_EQ (notText.exitCode, 4);
-    EXPECT_TRUE (notText.err.contains ("is not a settings backup: it is not text.")) << notText.err;
+    // Binary bytes; a line with an overlong form (E0 8F 91, nine times), which
+    // once overran the heap; a surrogate; a sequence cut short at the end.
+    std::string overlongLine = "receive-channel=";
+    for (int i = 0; i < 9; ++i)
+        overlongLine += "\xe0\x8f\x91";
+    const std::string notTextCases[] { std::string ("\x72\x65\xff\xfe\x00\xc3\x28\x0a", 8), overlongLine + "\n",
+                                       "receive-channel=\xed\xa0\x80\n", "receive-channel=3 \xe2\x82" };
+    for (auto& bytes : notTextCases)
+    {
+        file.replaceWithData (bytes.data(), bytes.size());
+        const auto notText = withSimulator ({ "restore", file.getFullPathName() });
+        EXPECT_EQ (notText.exitCode, 4);
+        EXPECT_TRUE (notText.err.contains ("is not a settings backup: it is not UTF-8 text.")) << notText.err;
+    }
 
     juce::MemoryBlock huge (200000, true);
     file.replaceWithData (huge.getData(), huge.getSize());
@@ -573,9 +634,9 @@ TEST_F (CliTest, BadPresetFilesAreRefusedBeforeTheInstrumentIsTouched)
     const auto firmwareKeyed = dataFile ("firmware.preset", firmwareKey, distinctPreset());
     const auto shortPreset = dataFile ("short.preset", presetKey, std::vector<uint8_t> (40, 7));
     const auto missing = folder.getChildFile ("missing.preset");
-    const auto huge = folder.getChildFile ("huge.preset");
-    juce::MemoryBlock zeros (300000, true);
-    huge.replaceWithData (zeros.getData(), zeros.getSize());
+    // A valid preset file but for its size: one byte too many, and 2 GB.
+    const auto oneTooMany = sparseDataFile ("115.preset", presetKey, presetFileSize + 1);
+    const auto huge = sparseDataFile ("huge.preset", presetKey, juce::int64 (2) << 30);
 
     struct Case
     {
@@ -587,7 +648,8 @@ TEST_F (CliTest, BadPresetFilesAreRefusedBeforeTheInstrumentIsTouched)
         { firmwareKeyed, "This file is not an ulverin crypted firmware file." },
         { shortPreset, "is incomplete: it holds 40 of the 87 bytes of a preset." },
         { missing, "There is no file" },
-        { huge, "is too large to be a preset file." },
+        { oneTooMany, "is too large: it holds 115 bytes, and a file of its kind holds at most 114." },
+        { huge, "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 114." },
     };
     for (auto& c : cases)
         for (auto* command : { "check", "show", "push" })
@@ -675,9 +737,7 @@ TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
     const auto text = folder.getChildFile ("release.qzf");
     text.replaceWithText ("not firmware");
     const auto missing = folder.getChildFile ("missing.qzf");
-    const auto huge = folder.getChildFile ("huge.qzf");
-    juce::MemoryBlock zeros (2 * 1024 * 1024, true);
-    huge.replaceWithData (zeros.getData(), zeros.getSize());
+    const auto huge = sparseDataFile ("huge.qzf", firmwareKey, juce::int64 (2) << 30);
     struct Case
     {
         juce::File file;
@@ -687,9 +747,10 @@ TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
         { text, "is not a firmware release file." },
         { dataFile ("preset.qzf", presetKey, distinctPreset()), "is not a firmware release file." },
         { dataFile ("empty.qzf", firmwareKey, {}), "holds no firmware image." },
-        { dataFile ("big.qzf", firmwareKey, std::vector<uint8_t> (512 * 1024 + 1, 0x55)), "more than the instrument's flash" },
+        { dataFile ("big.qzf", firmwareKey, std::vector<uint8_t> (512 * 1024 + 1, 0x55)),
+          "is too large: it holds 524314 bytes, and a file of its kind holds at most 524313." },
         { missing, "There is no firmware release file" },
-        { huge, "is too large to be a firmware release file." },
+        { huge, "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 524313." },
     };
     for (auto& c : cases)
         for (auto* command : { "check", "update" })
@@ -702,6 +763,12 @@ TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
         }
     EXPECT_TRUE (withSimulator ({ "firmware", "check", text.getFullPathName() }).err.contains ("Checking error"));
     EXPECT_FALSE (missing.exists());
+
+    // An image that fills the instrument's flash exactly is still a release.
+    const auto full = dataFile ("full.qzf", firmwareKey, std::vector<uint8_t> (512 * 1024, 0x55));
+    const auto fullCheck = withSimulator ({ "firmware", "check", full.getFullPathName() });
+    EXPECT_EQ (fullCheck.exitCode, 0) << fullCheck.err;
+    EXPECT_TRUE (fullCheck.out.contains ("with an image of 524288 bytes")) << fullCheck.out;
 }
 
 TEST_F (CliTest, FirmwareUpdateEndsWithTheInstrumentReportingTheRelease)

@@ -5,10 +5,14 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
+
+// A bound that the files of these tests stay within.
+constexpr juce::int64 anySize = 1 << 20;
 
 Bytes keyBytes (const char* key)
 {
@@ -48,7 +52,9 @@ void writeBytes (const juce::File& f, const Bytes& bytes)
     juce::FileOutputStream out (f);
     ASSERT_TRUE (out.openedOk());
     if (! bytes.empty()) // an empty vector has no data to point at
+    {
         ASSERT_TRUE (out.write (bytes.data(), bytes.size()));
+    }
 }
 
 Bytes payloadOf (const DataFile& data)
@@ -76,7 +82,7 @@ protected:
     // Writes a payload through a DataFile, as the program stores one.
     void store (const juce::File& f, const char* key, const Bytes& payload)
     {
-        DataFile data (f, key);
+        DataFile data (f, key, anySize, DataFile::IfMissing::startEmpty);
         auto* out = data.getOutputStream();
         ASSERT_NE (out, nullptr);
         out->write (payload.data(), payload.size());
@@ -123,7 +129,7 @@ TEST_F (DataFileTest, StoredFileHasTheLayoutAndReadsBack)
     EXPECT_EQ (readBytes (f), encipher (plainFile (firmwareKey, 0x00, payload), firmwareKey));
 
     {
-        DataFile data (f, firmwareKey);
+        DataFile data (f, firmwareKey, anySize);
         EXPECT_EQ (payloadOf (data), payload);
         auto* in = data.getInputStream();
         ASSERT_NE (in, nullptr);
@@ -144,11 +150,11 @@ TEST_F (DataFileTest, RewritingReplacesThePayload)
 
     // A shorter write shortens the payload.
     store (f, presetKey, { 1, 2, 3 });
-    EXPECT_EQ (payloadOf (DataFile (f, presetKey)), (Bytes { 1, 2, 3 }));
+    EXPECT_EQ (payloadOf (DataFile (f, presetKey, anySize)), (Bytes { 1, 2, 3 }));
 
     // Asking for the stream and writing nothing leaves the key and separator alone.
     {
-        DataFile data (f, presetKey);
+        DataFile data (f, presetKey, anySize);
         ASSERT_NE (data.getOutputStream(), nullptr);
         EXPECT_EQ (data.getOutputStream(), data.getOutputStream());
     }
@@ -183,7 +189,7 @@ TEST_F (DataFileTest, LoadingFilesOnDisk)
         const auto f = folder.getChildFile ("case.qzf");
         writeBytes (f, c.fileBytes);
         {
-            DataFile data (f, firmwareKey);
+            DataFile data (f, firmwareKey, anySize);
             if (c.loads)
             {
                 EXPECT_EQ (payloadOf (data), c.payload);
@@ -208,29 +214,88 @@ TEST_F (DataFileTest, LoadingFilesOnDisk)
     }
 }
 
-TEST_F (DataFileTest, MissingFileIsCreatedWithItsFolders)
+TEST_F (DataFileTest, AMissingFileIsNeverCreatedByALoad)
 {
     const auto f = folder.getChildFile ("a/b/new.preset");
     {
-        DataFile data (f, presetKey);
-        ASSERT_NE (data.getInputStream(), nullptr); // present, and empty
-        EXPECT_TRUE (data.getInputStream()->isExhausted());
-        EXPECT_EQ (data.getSize(), 0);
-    }
-    EXPECT_TRUE (f.existsAsFile());
-    EXPECT_EQ (f.getSize(), 0);
-    EXPECT_TRUE (boxes.shown().empty());
-
-    // Where it can't be created (a file stands where its folder should be).
-    const auto blocked = f.getChildFile ("inside.preset");
-    {
-        DataFile data (blocked, presetKey);
+        DataFile data (f, presetKey, anySize);
         EXPECT_EQ (data.getInputStream(), nullptr);
         EXPECT_EQ (data.getOutputStream(), nullptr);
     }
+    EXPECT_FALSE (f.exists());
+    EXPECT_FALSE (folder.getChildFile ("a").exists());
     ASSERT_EQ (boxes.shown().size(), 1u);
     EXPECT_EQ (boxes.shown()[0].title, "Loading error");
+    EXPECT_EQ (boxes.shown()[0].message, "The file \"" + f.getFullPathName() + "\" does not exist.");
+
+    // A file about to be written starts empty; nothing is on disk until it is stored.
+    boxes.clear();
+    {
+        DataFile data (f, presetKey, anySize, DataFile::IfMissing::startEmpty);
+        ASSERT_NE (data.getInputStream(), nullptr);
+        EXPECT_TRUE (data.getInputStream()->isExhausted());
+        EXPECT_EQ (data.getSize(), 0);
+    }
+    EXPECT_FALSE (f.exists());
+    store (f, presetKey, { 4, 5 });
+    EXPECT_EQ (readBytes (f), encipher (plainFile (presetKey, 0x00, { 4, 5 }), presetKey)); // with its folders
+    EXPECT_TRUE (boxes.shown().empty());
+
+    // Where it can't be written (a file stands where its folder should be).
+    const auto blocked = f.getChildFile ("inside.preset");
+    {
+        DataFile data (blocked, presetKey, anySize, DataFile::IfMissing::startEmpty);
+        ASSERT_NE (data.getOutputStream(), nullptr);
+        data.getOutputStream()->writeByte (1);
+    }
+    EXPECT_FALSE (blocked.exists());
+    ASSERT_EQ (boxes.shown().size(), 1u);
+    EXPECT_EQ (boxes.shown()[0].title, "Storing error");
     EXPECT_EQ (boxes.shown()[0].message, "Unable to open the data file.");
+}
+
+TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
+{
+    struct Case
+    {
+        const char* key;
+        juce::int64 largest, size;
+        bool loads;
+    };
+    const Case cases[] {
+        { presetKey, presetFileSize, presetFileSize, true },
+        { presetKey, presetFileSize, presetFileSize + 1, false },
+        { presetKey, presetFileSize, juce::int64 (2) << 30, false },
+        { firmwareKey, largestReleaseFile, largestReleaseFile, true },
+        { firmwareKey, largestReleaseFile, largestReleaseFile + 1, false },
+        { firmwareKey, largestReleaseFile, juce::int64 (5) << 30, false },
+    };
+    EXPECT_EQ (presetFileSize, 114);
+    EXPECT_EQ (largestReleaseFile, 24 + 1 + 512 * 1024);
+
+    const auto f = folder.getChildFile ("big.data");
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " " + juce::String (c.size));
+        boxes.clear();
+        // A valid file of the key whose tail is a hole: nothing like its size is written.
+        writeBytes (f, encipher (plainFile (c.key, 0x00, { 1, 2, 3 }), c.key));
+        ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+
+        DataFile data (f, c.key, c.largest);
+        if (c.loads)
+        {
+            EXPECT_EQ (data.getSize(), c.size - (juce::int64) std::strlen (c.key) - 1);
+            EXPECT_TRUE (boxes.shown().empty());
+            continue;
+        }
+        EXPECT_EQ (data.getInputStream(), nullptr);
+        ASSERT_EQ (boxes.shown().size(), 1u);
+        EXPECT_EQ (boxes.shown()[0].title, "Loading error");
+        EXPECT_EQ (boxes.shown()[0].message, "The file \"" + f.getFullPathName() + "\" is too large: it holds "
+                                                 + juce::String (c.size) + " bytes, and a file of its kind holds at most "
+                                                 + juce::String (c.largest) + ".");
+    }
 }
 
 // A store that can't complete must leave the old file whole and say so.
@@ -280,7 +345,7 @@ TEST_F (FailingStoreTest, DiskFullMidWrite)
 {
     const auto f = folder.getChildFile ("full.preset");
     expectOldFileKept (f, [&] {
-        auto data = std::make_unique<DataFile> (f, presetKey);
+        auto data = std::make_unique<DataFile> (f, presetKey, anySize);
         ASSERT_NE (data->getOutputStream(), nullptr);
         data->getOutputStream()->write (Bytes (40000, 0x22).data(), 40000);
         const FileSizeLimit limit (1024);
@@ -293,7 +358,7 @@ TEST_F (FailingStoreTest, NoRoomForTheTemporaryFile)
     // The longest name the folder takes: the temporary name beside it is too long.
     const auto f = folder.getChildFile (juce::String::repeatedString ("p", 248) + ".preset");
     expectOldFileKept (f, [&] {
-        DataFile data (f, presetKey);
+        DataFile data (f, presetKey, anySize);
         ASSERT_NE (data.getOutputStream(), nullptr);
         data.getOutputStream()->writeByte (1);
     });

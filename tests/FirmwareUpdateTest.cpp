@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace
@@ -143,7 +145,7 @@ TEST (FirmwareRelease, ShippedFileCarriesTheReleaseImage)
     {
         const auto file = shippedReleaseFile();
         ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
-        DataFile release (file, firmwareKey);
+        DataFile release (file, firmwareKey, largestReleaseFile);
         uint8_t version[4] = {};
         juce::String problem;
         ASSERT_NE (release.getData(), nullptr);
@@ -242,18 +244,27 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
         { "missing", [] (const juce::File&) {}, "Update error", "\"Quarzwell_Firmware_Release_V1.0.2.1.qzf\" was not found.\nIt is expected in " + folder },
         { "empty image",
           [] (const juce::File& f) {
-              DataFile empty (f, firmwareKey);
+              DataFile empty (f, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
               empty.getOutputStream();
           },
           "Update error", "holds no firmware" },
         { "preset key",
           [] (const juce::File& f) {
-              DataFile preset (f, presetKey);
+              DataFile preset (f, presetKey, presetFileSize, DataFile::IfMissing::startEmpty);
               preset.getOutputStream()->writeString ("not firmware");
           },
           "Checking error", "This file is not an ulverin crypted firmware file." },
         { "damaged", [] (const juce::File& f) { f.replaceWithText ("0123456789012345678901234567890123456789"); },
           "Checking error", "This file is not an ulverin crypted firmware file." },
+        { "2 GB, a hole behind a valid start",
+          [] (const juce::File& f) {
+              {
+                  DataFile release (f, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+                  release.getOutputStream()->writeString ("firmware");
+              }
+              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), off_t (2) << 30), 0);
+          },
+          "Loading error", "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 524313." },
     };
     for (const auto& c : cases)
     {

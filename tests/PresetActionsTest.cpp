@@ -3,6 +3,8 @@
 #include "presets/PresetActions.h"
 #include "presets/PresetFiles.h"
 
+#include <unistd.h>
+
 using namespace preset_testing;
 
 TEST (PresetActionParsing, CodesAndTheirArguments)
@@ -106,11 +108,38 @@ TEST (PresetActions, SendingAFileThatIsNoPresetFileSendsNothing)
     PresetLink link;
     const auto notes = desk.root.folder.getChildFile ("notes.preset");
     ASSERT_TRUE (notes.replaceWithText ("Not a preset at all, just a few words about one."));
+    // A mistyped name: nothing is created there.
+    const auto missing = desk.root.folder.getChildFile ("mistyped.preset");
+    // A valid preset file but for its size, 2 GB (a hole after the preset).
+    const auto huge = desk.root.folder.getChildFile ("huge.preset");
+    ASSERT_TRUE (saveToFile (Preset(), huge));
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), off_t (2) << 30), 0);
 
-    EXPECT_TRUE (handlePresetAction ("DRSL 2 " + notes.getFullPathName(), link.output.get()));
-    EXPECT_EQ (desk.dialogs.countTitled ("Checking error"), 1);
+    struct Case
+    {
+        juce::File file;
+        const char* title;
+        juce::String message;
+    };
+    const Case cases[] {
+        { notes, "Checking error", "This file is not an ulverin crypted firmware file." },
+        { missing, "Loading error", "The file \"" + missing.getFullPathName() + "\" does not exist." },
+        { huge, "Loading error",
+          "The file \"" + huge.getFullPathName()
+              + "\" is too large: it holds 2147483648 bytes, and a file of its kind holds at most 114." },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        desk.dialogs.clear();
+        EXPECT_TRUE (handlePresetAction ("DRSL 2 " + c.file.getFullPathName(), link.output.get()));
+        ASSERT_EQ (desk.dialogs.shown().size(), 1u);
+        EXPECT_EQ (desk.dialogs.shown()[0].title, c.title);
+        EXPECT_EQ (desk.dialogs.shown()[0].message, c.message);
+    }
+    EXPECT_FALSE (missing.exists());
     link.waitForArrivals();
-    EXPECT_EQ (link.rig.instrument.receivedMessages().size(), 1u); // the marker alone
+    EXPECT_TRUE (link.presetMessagesReceived().empty());
 }
 
 TEST (PresetActions, TransfersWhileUnconnectedAreDroppedWithoutAWord)

@@ -89,15 +89,17 @@ TEST (PresetFile, AFileFromAnIndependentEncoderLoadsToTheSameBytes)
     EXPECT_EQ (bytesOf (preset.getBlock()), bytes);
 }
 
-TEST (PresetFile, PayloadsShorterThanAPresetAreRefusedWithAClearMessage)
+TEST (PresetFile, PayloadsOtherThanOnePresetAreRefusedWithAClearMessage)
 {
     struct Case
     {
         int payloadBytes;
         bool loads;
+        juce::String says;
     };
-    for (const auto& c : { Case { 0, false }, Case { 1, false }, Case { 86, false }, Case { 87, true },
-                           Case { 100, true } })
+    for (const auto& c : { Case { 0, false, "0 of the 87 bytes" }, Case { 1, false, "1 of the 87 bytes" },
+                           Case { 86, false, "86 of the 87 bytes" }, Case { 87, true, {} },
+                           Case { 88, false, "is too large: it holds 115 bytes, and a file of its kind holds at most 114." } })
     {
         SCOPED_TRACE (c.payloadBytes);
         ScriptedDesk desk;
@@ -120,7 +122,7 @@ TEST (PresetFile, PayloadsShorterThanAPresetAreRefusedWithAClearMessage)
         EXPECT_EQ (box.icon, DialogIcon::warning);
         EXPECT_EQ (box.title, "Loading error");
         EXPECT_TRUE (box.message.contains (file.getFullPathName())) << box.message;
-        EXPECT_TRUE (box.message.contains (juce::String (c.payloadBytes) + " of the 87 bytes")) << box.message;
+        EXPECT_TRUE (box.message.contains (c.says)) << box.message;
         EXPECT_EQ (fileBytes (file), encodePresetFile (payload)); // untouched
     }
 }
@@ -131,7 +133,7 @@ TEST (PresetFile, FilesThatAreNoPresetFilesAreNeitherLoadedNorOverwritten)
     // A keyed data file with the firmware key, and a file that is too short to be any.
     const auto firmware = desk.root.folder.getChildFile ("image.preset");
     {
-        DataFile data (firmware, firmwareKey);
+        DataFile data (firmware, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
         data.getOutputStream()->write (patternBytes (1, presetSize).data(), presetSize);
     }
     const auto tiny = desk.root.folder.getChildFile ("tiny.preset");
@@ -151,14 +153,18 @@ TEST (PresetFile, FilesThatAreNoPresetFilesAreNeitherLoadedNorOverwritten)
     }
 }
 
-TEST (PresetFile, AMissingFileIsCreatedEmptyAndDoesNotLoad)
+TEST (PresetFile, AMissingFileDoesNotLoadAndIsNotCreated)
 {
     ScriptedDesk desk;
     const auto file = desk.root.folder.getChildFile ("new/none.preset");
     Preset preset;
     EXPECT_FALSE (loadFromFile (preset, file));
-    EXPECT_TRUE (file.existsAsFile());
-    EXPECT_EQ (file.getSize(), 0);
+    EXPECT_FALSE (file.getParentDirectory().exists());
+    EXPECT_EQ (desk.dialogs.countTitled ("Loading error"), 1);
+
+    // Saved, it is made with its folder.
+    EXPECT_TRUE (saveToFile (preset, file));
+    EXPECT_EQ (file.getSize(), presetFileSize);
 }
 
 TEST (PresetFile, OnlyAWholePresetIsSaved)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// Text from outside the program (environment, command line, files, file
+// names, sockets, MIDI port names) becomes a juce::String only through here.
+// JUCE sizes its copy of UTF-8 for the text as it decodes it but copies the
+// raw bytes, so an overlong form would overrun the heap; its own check lets
+// overlong forms through.
+
+// True when the bytes are strict UTF-8: every sequence of the shortest form,
+// no surrogates (U+D800 to U+DFFF), nothing above U+10FFFF, none cut short.
+bool isStrictUtf8 (const char* bytes, size_t size);
+
+// The text of the bytes, or nothing when they are not strict UTF-8 or hold a
+// NUL (which a juce::String cannot keep).
+std::optional<juce::String> textFromOutside (const char* bytes, size_t size);
+std::optional<juce::String> textFromOutside (const std::string& bytes);
+
+// The number (from 1) of the first command-line argument that is not text,
+// or 0 when all are. JUCE reads the arguments as UTF-8, so a program checks
+// them before JUCE sees them.
+int firstArgumentNotText (int argc, const char* const* argv);

@@ -1,0 +1,96 @@
+#include "platform/MidiPorts.h"
+#include "platform/StrictText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+// The overlong form of U+03D1 (E0 8F 91) nine times: JUCE's own check lets it
+// through, and JUCE's copy of it overran the heap.
+std::string overlongRun()
+{
+    std::string bytes;
+    for (int i = 0; i < 9; ++i)
+        bytes += "\xe0\x8f\x91";
+    return bytes;
+}
+} // namespace
+
+TEST (StrictText, TellsStrictUtf8FromEverythingElse)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool strict;
+    };
+    const Case cases[] {
+        { "empty", "", true },
+        { "ASCII", "receive-channel=3", true },
+        { "two, three and four bytes", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9", true },
+        { "the edges of each length", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", true },
+        { "just below and above the surrogates", "\xed\x9f\xbf\xee\x80\x80", true },
+        { "overlong two bytes (C0 AF, a slash)", "\xc0\xaf", false },
+        { "overlong two bytes (C1 BF)", "\xc1\xbf", false },
+        { "overlong three bytes", "\xe0\x80\xaf", false },
+        { "overlong three bytes, the reproducer", overlongRun(), false },
+        { "overlong four bytes", "\xf0\x8f\xbf\xbf", false },
+        { "first surrogate", "\xed\xa0\x80", false },
+        { "last surrogate", "\xed\xbf\xbf", false },
+        { "above U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "a lead byte that never leads", "\xf5\x80\x80\x80", false },
+        { "FF", "a\xff", false },
+        { "a lone continuation byte", "a\x80z", false },
+        { "cut short at the end", "ok\xe2\x82", false },
+        { "cut short by an ASCII byte", "\xe2\x82z", false },
+        { "overlong behind valid text", "caf\xc3\xa9\xc0\x80", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (isStrictUtf8 (c.bytes.data(), c.bytes.size()), c.strict) << c.what;
+}
+
+TEST (StrictText, GivesTextOnlyForStrictUtf8WithoutNul)
+{
+    const auto text = textFromOutside (std::string ("cordes \xc3\xa9t\xc3\xa9"));
+    ASSERT_TRUE (text.has_value());
+    EXPECT_EQ (*text, juce::String (juce::CharPointer_UTF8 ("cordes \xc3\xa9t\xc3\xa9")));
+    EXPECT_EQ (text->length(), 10);
+
+    EXPECT_FALSE (textFromOutside (overlongRun()).has_value());
+    EXPECT_FALSE (textFromOutside (std::string ("a\0b", 3)).has_value());
+    ASSERT_TRUE (textFromOutside (std::string()).has_value());
+    EXPECT_TRUE (textFromOutside (std::string())->isEmpty());
+}
+
+TEST (StrictText, FindsTheFirstArgumentThatIsNotText)
+{
+    const auto overlong = overlongRun();
+    const char* good[] { "quarzwell", "restore", "r\xc3\xa9glages.txt" };
+    const char* bad[] { "quarzwell", "restore", overlong.c_str(), "\xff" };
+    // The program's own name is not an argument.
+    const char* badName[] { "\xff", "list" };
+    EXPECT_EQ (firstArgumentNotText (3, good), 0);
+    EXPECT_EQ (firstArgumentNotText (4, bad), 2);
+    EXPECT_EQ (firstArgumentNotText (2, badName), 0);
+}
+
+TEST (StrictText, PortNamesReadByteByByteAreReadAgainAsUtf8)
+{
+    // What JUCE makes of ALSA's name bytes: one character per byte.
+    auto asRead = [] (const std::string& bytes) {
+        juce::String s;
+        for (auto c : bytes)
+            s += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
+        return s;
+    };
+    EXPECT_EQ (SystemMidiPorts::nameFromSystem (asRead ("Midi Through Port-0")), "Midi Through Port-0");
+    EXPECT_EQ (SystemMidiPorts::nameFromSystem (asRead ("Cl\xc3\xa9 MIDI")),
+               juce::String (juce::CharPointer_UTF8 ("Cl\xc3\xa9 MIDI")));
+    EXPECT_EQ (SystemMidiPorts::nameFromSystem (asRead ("Bad\xe0\x8f\x91")),
+               juce::String (juce::CharPointer_UTF8 ("Bad\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd")));
+    // A name that is text already stays as it is.
+    const juce::String text (juce::CharPointer_UTF8 ("\xe2\x82\xac port"));
+    EXPECT_EQ (SystemMidiPorts::nameFromSystem (text), text);
+}
