@@ -162,8 +162,11 @@ bool receivePresetToFile (MidiOutputPort& output, const juce::File& file, uint8_
 
     setDumpSlot (output, slot);
     Preset preset;
-    if (! preset.receiveFromInstrument (output) || preset.getBlock().getSize() != (size_t) presetSize)
-        return fail ("The file was left as it was.");
+    if (! preset.receiveFromInstrument (output))
+        return fail (describe (preset.failure()) + " The file was left as it was.");
+    if (preset.getBlock().getSize() != (size_t) presetSize)
+        return fail ("The instrument sent " + juce::String ((int) preset.getBlock().getSize()) + " of the "
+                     + juce::String (presetSize) + " bytes of a preset. The file was left as it was.");
     return saveToFile (preset, file);
 }
 
@@ -184,7 +187,7 @@ bool sendPresetFromFile (MidiOutputPort& output, const juce::File& file, uint8_t
     // Only a whole upload may be stored: a store after a failure would
     // overwrite the slot with part of a preset.
     if (! preset.sendToInstrument (output))
-        return fail ("The slot was left as it was.");
+        return fail (describe (preset.failure()) + " The slot was left as it was.");
     setStoreSlot (output, slot);
     return true;
 }

@@ -31,6 +31,26 @@ void dispatchToLivePresets (const juce::MidiMessage& message)
         preset->handleMidiMessage (message);
 }
 
+juce::String describe (PresetTransferFailure failure)
+{
+    switch (failure)
+    {
+        case PresetTransferFailure::none: return {};
+        case PresetTransferFailure::busy: return "Another preset transfer is running.";
+        case PresetTransferFailure::silence: return "The instrument stopped answering.";
+        case PresetTransferFailure::refused: return "The instrument refused the preset.";
+        case PresetTransferFailure::sentAgainTooOften:
+            return "The instrument asked for the same packet again more than " + juce::String (presetRetryLimit)
+                   + " times.";
+        case PresetTransferFailure::restartedTooOften:
+            return "The instrument sent a damaged or empty packet, or began again, more than "
+                   + juce::String (presetRetryLimit) + " times.";
+        case PresetTransferFailure::tooLong: return "The instrument sent more than a preset.";
+        case PresetTransferFailure::emptyLastPacket: return "The instrument ended before it had sent a whole preset.";
+    }
+    return {};
+}
+
 bool isPresetTransferRunning()
 {
     const juce::ScopedLock lock (presetRegistryLock);
@@ -100,8 +120,12 @@ bool Preset::silentTooLong (juce::uint32 since) const
 //==============================================================================
 bool Preset::sendToInstrument (MidiOutputPort& port)
 {
+    lastFailure = PresetTransferFailure::none;
     if (isPresetTransferRunning())
+    {
+        lastFailure = PresetTransferFailure::busy;
         return false;
+    }
 
     {
         const juce::ScopedLock lock (presetTransferLock);
@@ -132,10 +156,14 @@ bool Preset::sendToInstrument (MidiOutputPort& port)
 bool Preset::runSendingLoop()
 {
     auto lastHeard = now();
+    int sentAgain = 0; // to the message that waits for its acknowledgement
     for (;;)
     {
         if (silentTooLong (lastHeard))
+        {
+            lastFailure = PresetTransferFailure::silence;
             return false;
+        }
         if (! ackArrived)
         {
             runMessageLoopSlice();
@@ -152,15 +180,22 @@ bool Preset::runSendingLoop()
             case PresetError::taken:
                 if (packetsLeft <= 0)
                     return true;
+                sentAgain = 0;
                 sendNextPacket (packetsLeft == 1);
                 break;
             case PresetError::notTaken:
             case PresetError::sendAgain:
+                if (++sentAgain > presetRetryLimit)
+                {
+                    lastFailure = PresetTransferFailure::sentAgainTooOften;
+                    return false;
+                }
                 ++packetsLeft;
                 if (packetsLeft > 0)
                     sendKept();
                 break;
             case PresetError::withoutData:
+                lastFailure = PresetTransferFailure::refused;
                 return false;
             default:
                 break; // a code we don't know: wait for another answer
@@ -199,8 +234,12 @@ void Preset::sendKept()
 //==============================================================================
 bool Preset::receiveFromInstrument (MidiOutputPort& port)
 {
+    lastFailure = PresetTransferFailure::none;
     if (isPresetTransferRunning())
+    {
+        lastFailure = PresetTransferFailure::busy;
         return false;
+    }
 
     {
         const juce::ScopedLock lock (presetTransferLock);
@@ -225,10 +264,22 @@ bool Preset::receiveFromInstrument (MidiOutputPort& port)
 bool Preset::runReceivingLoop()
 {
     auto lastHeard = now();
+    bool started = false;
+    int retries = 0; // damaged or empty packets and restarts in this dump
+    auto fail = [this] (PresetTransferFailure why) {
+        lastFailure = why;
+        return false;
+    };
+    // FD stops the instrument's dump.
+    auto giveUp = [&] {
+        sendAcknowledgement (PresetError::withoutData);
+        return fail (PresetTransferFailure::restartedTooOften);
+    };
+
     for (;;)
     {
         if (silentTooLong (lastHeard))
-            return false;
+            return fail (PresetTransferFailure::silence);
         if (! startArrived && ! packetArrived && ! lastPacketArrived)
         {
             runMessageLoopSlice();
@@ -239,6 +290,11 @@ bool Preset::runReceivingLoop()
         if (startArrived.exchange (false))
         {
             lastHeard = now();
+            if (started && ++retries > presetRetryLimit)
+                return giveUp();
+            started = true;
+            // A dump that begins again is taken from its first byte again.
+            writer = std::make_unique<juce::MemoryOutputStream> (block, false);
             answerStart();
             continue;
         }
@@ -251,22 +307,28 @@ bool Preset::runReceivingLoop()
         const int n = incoming.at (7);
         uint8_t decoded[maxPackedPayload];
         int8_t code = PresetError::taken;
-        bool overflow = false;
         if (n == 0)
             code = PresetError::withoutData;
         else if (incoming.unpackAt (decoded, n, 9, incoming.size() - 11) != 0)
             code = PresetError::notTaken;
         else if (writer->getPosition() + n > capacity)
-            code = PresetError::withoutData, overflow = true; // more than a preset: stop the dump
-        else
+        {
+            sendAcknowledgement (PresetError::withoutData); // more than a preset: stop the dump
+            return fail (PresetTransferFailure::tooLong);
+        }
+
+        if (code != PresetError::taken && ++retries > presetRetryLimit)
+            return giveUp();
+        if (code == PresetError::taken)
             writer->write (decoded, (size_t) n);
         sendAcknowledgement (code);
 
-        if (overflow)
-            return false;
-        // A damaged last packet comes again; anything else ends the reception.
-        if (last && code != PresetError::notTaken)
-            return code == PresetError::taken;
+        if (! last || code == PresetError::notTaken)
+            continue; // a damaged last packet comes again
+        // An empty last packet ends a dump that has brought the whole block.
+        if (code == PresetError::withoutData)
+            return writer->getPosition() == capacity || fail (PresetTransferFailure::emptyLastPacket);
+        return true;
     }
 }
 

@@ -14,6 +14,10 @@
 //   receiving: 19 dump request; the instrument sends 15, 16 ..., 17; we answer each with 18
 inline constexpr int presetSize = 87;
 inline constexpr int presetPacketSize = 16;
+// An instrument that keeps asking for the same packet, or keeps sending a
+// damaged packet or beginning its dump again, would hold a transfer for ever:
+// after this many the transfer fails, as a firmware transfer does per chunk.
+inline constexpr int presetRetryLimit = 16;
 
 namespace PresetCommand
 {
@@ -33,6 +37,22 @@ inline constexpr int8_t sendAgain = -2;   // FE: send it again
 inline constexpr int8_t withoutData = -3; // FD: a packet without data; ends a sending transfer as failed
 } // namespace PresetError
 
+// Why a transfer failed, for the user.
+enum class PresetTransferFailure
+{
+    none,
+    busy,             // another transfer runs
+    silence,          // nothing for presetSilenceLimit
+    refused,          // the instrument answered FD to an upload message
+    sentAgainTooOften, // more than presetRetryLimit send-agains to one upload message
+    restartedTooOften, // more than presetRetryLimit damaged or empty packets or restarts in a dump
+    tooLong,          // a dump longer than the block
+    emptyLastPacket   // a dump whose empty last packet came before a whole preset
+};
+
+// A sentence that tells the user what happened.
+juce::String describe (PresetTransferFailure failure);
+
 // One preset and the state of its one transfer at a time. Made on the stack
 // of one operation; while it exists it is listed in livePresets(), so that the
 // instrument's messages reach it. The transfers run on the message thread and
@@ -44,16 +64,23 @@ public:
     ~Preset();
 
     // Sends the block to the instrument. False when a transfer already runs,
-    // when the instrument answers FD, or after presetSilenceLimit without an
-    // acknowledgement.
+    // when the instrument answers FD, after presetSilenceLimit without an
+    // acknowledgement, or after more than presetRetryLimit send-agains to one
+    // message; failure() tells which.
     bool sendToInstrument (MidiOutputPort& output);
 
     // Asks the instrument for its selected preset and takes it into the block,
     // which then holds exactly the bytes received. True when the last packet
-    // was taken; false when a transfer already runs, after presetSilenceLimit
-    // without a transfer message, or when the instrument sends more than the
-    // block's size.
+    // was taken (an empty last packet ends a dump that holds the whole block);
+    // false when a transfer already runs, after presetSilenceLimit without a
+    // transfer message, after more than presetRetryLimit damaged or empty
+    // packets or restarts, or when the instrument sends more than the block's
+    // size; failure() tells which. A dump that begins again is taken from its
+    // first byte again.
     bool receiveFromInstrument (MidiOutputPort& output);
+
+    // Why the last transfer failed; none after one that succeeded.
+    PresetTransferFailure failure() const { return lastFailure; }
 
     // The instrument's input (MIDI input thread): keeps a transfer message.
     void handleMidiMessage (const juce::MidiMessage& message);
@@ -92,6 +119,7 @@ private:
     int8_t errorCode = 0;
     int64_t packetsLeft = -1;
     int32_t expectedSequence = 0;
+    PresetTransferFailure lastFailure = PresetTransferFailure::none;
 
     JUCE_DECLARE_NON_COPYABLE (Preset)
 };

@@ -62,6 +62,7 @@ private:
     bool handlePresetMessage (const uint8_t* data, int size);
     void startDump();
     void sendDumpMessage();
+    void sendDumpCopy(); // the message awaiting its acknowledgement, damaged when a fault says so
     void dumpAcknowledged (uint8_t code);
     void takeUploadMessage (const uint8_t* data, int size);
     void acknowledgeUpload (uint8_t sequence, uint8_t code);

@@ -31,6 +31,14 @@ juce::MidiMessage toMessage (const SysExBuffer& buffer)
     return juce::MidiMessage (buffer.getData(), buffer.size(), 0.0);
 }
 
+// A packet whose first data byte no longer fits its checksum.
+SysExBuffer spoiledCopy (const SysExBuffer& packet)
+{
+    auto spoiled = packet;
+    spoiled.data[9] = (uint8_t) ((spoiled.data[9] + 1) & 0x7f);
+    return spoiled;
+}
+
 // Unpacks the data of a packet into `bytes`; false when it is damaged or
 // carries nothing.
 bool unpackPacket (const uint8_t* d, int size, uint8_t* bytes, int& n)
@@ -67,6 +75,7 @@ bool PresetFaults::parse (const juce::String& item, PresetFaults& faults, juce::
     if (name == "preset-fault-at") return count (faults.aim, 0, 1000);
     if (name == "preset-send-again") return count (faults.sendAgain, 0, 1000);
     if (name == "preset-dump-size") return count (faults.dumpSize, 0, 1000);
+    if (name == "preset-restart") return count (faults.restarts, 0, 1000);
     if (name == "preset-no-answer") return flag (faults.noAnswer);
     if (name == "preset-fd") return flag (faults.fd);
     if (name == "preset-wrong-sequence") return flag (faults.wrongSequence);
@@ -74,6 +83,10 @@ bool PresetFaults::parse (const juce::String& item, PresetFaults& faults, juce::
     if (name == "preset-silence") return flag (faults.silence);
     if (name == "preset-bare-ack") return flag (faults.bareAcknowledgements);
     if (name == "preset-overlong-packet") return flag (faults.overlongPacket);
+    if (name == "preset-endless-bad-packet") return flag (faults.endlessBadPacket);
+    if (name == "preset-endless-restart") return flag (faults.endlessRestart);
+    if (name == "preset-empty-last") return flag (faults.emptyLastPacket);
+    if (name == "preset-endless-send-again") return flag (faults.endlessSendAgain);
     error = "Unknown simulator option \"" + name + "\" (known: " + describe().joinIntoString (", ") + ").";
     return false;
 }
@@ -82,7 +95,8 @@ juce::StringArray PresetFaults::describe()
 {
     return { "preset-fault-at=P", "preset-no-answer",    "preset-send-again=N", "preset-fd",
              "preset-wrong-sequence", "preset-bad-checksum", "preset-silence", "preset-bare-ack",
-             "preset-overlong-packet", "preset-dump-size=N" };
+             "preset-overlong-packet", "preset-dump-size=N", "preset-endless-send-again",
+             "preset-endless-bad-packet", "preset-restart=N", "preset-endless-restart", "preset-empty-last" };
 }
 
 PresetSlots::Preset PresetSlots::contentOf (int slot) const
@@ -165,6 +179,7 @@ void SimulatedInstrument::startDump()
     p.dumpOffset = 0;
     p.dumpMessage = 0;
     p.checksumSpoiled = p.overlongSent = false;
+    p.restartsGiven = 0;
     sendDumpMessage();
 }
 
@@ -172,6 +187,13 @@ void SimulatedInstrument::sendDumpMessage()
 {
     auto& p = presets;
     const auto& faults = options.presetFaults;
+    if (p.dumpMessage == faults.aim && p.dumpMessage > 0
+        && (faults.endlessRestart || p.restartsGiven < faults.restarts))
+    {
+        ++p.restartsGiven;
+        p.dumpMessage = 0; // from the start again
+        p.dumpOffset = 0;
+    }
     const bool aimed = p.dumpMessage == faults.aim;
     if (aimed && faults.silence)
     {
@@ -190,9 +212,11 @@ void SimulatedInstrument::sendDumpMessage()
     {
         const int left = (int) (p.dumpBytes.size() - p.dumpOffset);
         p.dumpMessageBytes = std::min (left, PresetSlots::dumpPacketSize);
-        p.dumpMessageIsLast = p.dumpMessageBytes == left;
+        // With an empty last packet, 17 comes only once every byte has gone.
+        p.dumpMessageIsLast = faults.emptyLastPacket ? left == 0 : p.dumpMessageBytes == left;
         p.dumpLast.buildWithSequence (sequence, p.dumpMessageIsLast ? lastPacketCommand : packetCommand,
-                                      p.dumpBytes.data() + p.dumpOffset, p.dumpMessageBytes, 0x01, true);
+                                      p.dumpBytes.data() + p.dumpOffset, p.dumpMessageBytes, 0x01,
+                                      p.dumpMessageBytes > 0);
     }
 
     if (aimed && faults.overlongPacket && ! p.overlongSent)
@@ -210,12 +234,18 @@ void SimulatedInstrument::sendDumpMessage()
     if (aimed && faults.badChecksum && ! p.checksumSpoiled && p.dumpMessage > 0)
     {
         p.checksumSpoiled = true;
-        auto spoiled = p.dumpLast;
-        spoiled.data[9] = (uint8_t) ((spoiled.data[9] + 1) & 0x7f);
-        answer (toMessage (spoiled), options);
+        answer (toMessage (spoiledCopy (p.dumpLast)), options);
         return; // the good copy goes when it is asked for again
     }
-    answer (toMessage (p.dumpLast), options);
+    sendDumpCopy();
+}
+
+void SimulatedInstrument::sendDumpCopy()
+{
+    auto& p = presets;
+    const auto& faults = options.presetFaults;
+    const bool spoil = faults.endlessBadPacket && p.dumpMessage > 0 && p.dumpMessage == faults.aim;
+    answer (toMessage (spoil ? spoiledCopy (p.dumpLast) : p.dumpLast), options);
 }
 
 void SimulatedInstrument::dumpAcknowledged (uint8_t code)
@@ -233,7 +263,7 @@ void SimulatedInstrument::dumpAcknowledged (uint8_t code)
         sendDumpMessage();
     }
     else if (code == notTaken || code == sendAgain)
-        answer (toMessage (p.dumpLast), options);
+        sendDumpCopy();
     else if (code == withoutData)
         p.dumping = false;
 }
@@ -282,7 +312,7 @@ void SimulatedInstrument::takeUploadMessage (const uint8_t* d, int size)
             p.wrongSequenceGiven = true;
             acknowledgeUpload ((uint8_t) ((sequence + 1) & 0x7f), withoutData);
         }
-        if (p.sendAgainGiven < faults.sendAgain)
+        if (faults.endlessSendAgain || p.sendAgainGiven < faults.sendAgain)
         {
             ++p.sendAgainGiven;
             acknowledgeUpload (sequence, notTaken);

@@ -17,6 +17,7 @@ struct PresetFaults
     int aim = 1;                  // preset-fault-at=P: the message the faults below aim at
     bool noAnswer = false;        // preset-no-answer: no acknowledgement and no dump at all
     int sendAgain = 0;            // preset-send-again=N: the aimed upload message is answered FF N times
+    bool endlessSendAgain = false; // preset-endless-send-again: the aimed upload message is answered FF every time
     bool fd = false;              // preset-fd: the aimed upload message is answered FD; the upload is dropped
     bool wrongSequence = false;   // preset-wrong-sequence: an FD with the next sequence number comes before the aimed acknowledgement
     bool badChecksum = false;     // preset-bad-checksum: the aimed dump packet first goes out with a wrong checksum
@@ -24,6 +25,10 @@ struct PresetFaults
     bool bareAcknowledgements = false; // preset-bare-ack: upload acknowledgements carry no code (length 0)
     bool overlongPacket = false;  // preset-overlong-packet: a packet announcing 29 bytes comes before the aimed dump packet
     int dumpSize = 87;            // preset-dump-size=N: a dump carries N bytes
+    bool endlessBadPacket = false; // preset-endless-bad-packet: the aimed dump packet always goes out with a wrong checksum
+    int restarts = 0;             // preset-restart=N: at the aimed dump packet the dump begins again, N times
+    bool endlessRestart = false;  // preset-endless-restart: ... every time
+    bool emptyLastPacket = false; // preset-empty-last: the dump's data goes in packets 16, then an empty 17
 
     static bool handles (const juce::String& name);
     // One item of the list, `name=value` or `name`; false with a sentence naming the problem.
@@ -53,6 +58,7 @@ struct PresetSlots
     bool dumpMessageIsLast = false;
     SysExBuffer dumpLast;         // sent again on FF or FE
     bool checksumSpoiled = false, overlongSent = false;
+    int restartsGiven = 0;
 
     // The upload, taken into `upload` until 1B stores it.
     bool uploading = false;

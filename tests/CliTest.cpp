@@ -716,6 +716,36 @@ TEST_F (CliTest, PresetTransfersThatFailSayWhyAndChangeNothing)
     EXPECT_TRUE (refused.err.contains ("Unable to send the preset of the file")) << refused.err;
     EXPECT_TRUE (sentWithCommand (0x1b).empty()); // no store after a failed upload
 
+    // Asked for the same packet without end: the upload fails, and nothing is stored.
+    trace.deleteFile();
+    const auto endless = withSimulator ({ "preset", "push", file.getFullPathName(), "6" },
+                                        "preset-endless-send-again,preset-fault-at=4");
+    EXPECT_EQ (endless.exitCode, 3);
+    EXPECT_TRUE (endless.err.contains ("The instrument asked for the same packet again more than 16 times. The slot "
+                                       "was left as it was."))
+        << endless.err;
+    EXPECT_EQ (sentWithCommand (0x16).size(), 3u + 17u); // packets 1 to 3, then packet 4 and its 16 copies
+    EXPECT_TRUE (sentWithCommand (0x1b).empty());
+
+    // A dump whose last packet always comes damaged, or that always begins again, ends.
+    for (auto* fault : { "preset-endless-bad-packet,preset-fault-at=4", "preset-endless-restart,preset-fault-at=2" })
+    {
+        SCOPED_TRACE (fault);
+        const auto endlessDump = withSimulator ({ "preset", "pull", "1", target.getFullPathName() }, fault);
+        EXPECT_EQ (endlessDump.exitCode, 3);
+        EXPECT_TRUE (endlessDump.err.contains ("more than 16 times. The file was left as it was.")) << endlessDump.err;
+        EXPECT_FALSE (target.exists());
+    }
+
+    // An empty last packet after the whole preset ends the dump, which is saved.
+    const auto emptyLast = withSimulator ({ "preset", "pull", "1", target.getFullPathName() }, "preset-empty-last");
+    EXPECT_EQ (emptyLast.exitCode, 0) << emptyLast.err;
+    Preset pulled;
+    ASSERT_TRUE (loadFromFile (pulled, target));
+    const auto slotOne = PresetSlots().contentOf (1);
+    EXPECT_EQ (bytesOfBlock (pulled.getBlock()), std::vector<uint8_t> (slotOne.begin(), slotOne.end()));
+    target.deleteFile();
+
     // Asked for again and again, the upload still arrives whole.
     trace.deleteFile();
     const auto resent = withSimulator ({ "preset", "push", file.getFullPathName(), "6", "--verify" },

@@ -90,15 +90,34 @@ TEST (PresetSending, StartThenFivePacketsOfSixteenAndALastOfSeven)
     EXPECT_FALSE (preset.isTransferring());
 }
 
+// The numbers of a run: `from` to `to`, with `times` copies of `repeated`.
+std::vector<uint8_t> sequenceRun (uint8_t repeated, int times, uint8_t to)
+{
+    std::vector<uint8_t> run;
+    for (uint8_t s = 0; s < repeated; ++s)
+        run.push_back (s);
+    run.insert (run.end(), (size_t) times, repeated);
+    for (int s = repeated + 1; s <= to; ++s)
+        run.push_back ((uint8_t) s);
+    return run;
+}
+
 TEST (PresetSending, AnswersOfTheInstrument)
 {
+    using Failure = PresetTransferFailure;
     struct Case
     {
         const char* faults;
         std::vector<uint8_t> sequencesSent;
         bool result;
+        Failure failure = Failure::none;
     };
     const Case cases[] = {
+        // Sixteen send-agains to one message are taken; the seventeenth fails the upload.
+        { "preset-send-again=16,preset-fault-at=3", sequenceRun (3, 17, 6), true },
+        { "preset-endless-send-again,preset-fault-at=3", sequenceRun (3, 17, 3), false, Failure::sentAgainTooOften },
+        { "preset-endless-send-again,preset-fault-at=0", sequenceRun (0, 17, 0), false, Failure::sentAgainTooOften },
+        { "preset-endless-send-again,preset-fault-at=6", sequenceRun (6, 17, 6), false, Failure::sentAgainTooOften },
         // FF: the same packet again with its number; the count left is unchanged.
         { "preset-send-again=1,preset-fault-at=3", { 0, 1, 2, 3, 3, 4, 5, 6 }, true },
         // FF before any data packet: the start goes again.
@@ -110,10 +129,10 @@ TEST (PresetSending, AnswersOfTheInstrument)
         { "preset-bare-ack", { 0, 1, 2, 3, 4, 5, 6 }, true },
         // Notes, an unrelated SysEx and a 60-byte one before every answer.
         { "noise,oversize", { 0, 1, 2, 3, 4, 5, 6 }, true },
-        { "preset-fd,preset-fault-at=2", { 0, 1, 2 }, false },
-        { "preset-fd,preset-fault-at=0", { 0 }, false },
-        { "preset-no-answer", { 0 }, false },
-        { "preset-silence,preset-fault-at=4", { 0, 1, 2, 3, 4 }, false },
+        { "preset-fd,preset-fault-at=2", { 0, 1, 2 }, false, Failure::refused },
+        { "preset-fd,preset-fault-at=0", { 0 }, false, Failure::refused },
+        { "preset-no-answer", { 0 }, false, Failure::silence },
+        { "preset-silence,preset-fault-at=4", { 0, 1, 2, 3, 4 }, false, Failure::silence },
     };
     ScopedSilenceLimit shortSilence (400);
     for (const auto& c : cases)
@@ -124,6 +143,7 @@ TEST (PresetSending, AnswersOfTheInstrument)
         fill (preset, patternPreset (3));
 
         EXPECT_EQ (preset.sendToInstrument (*link.output), c.result);
+        EXPECT_EQ (preset.failure(), c.failure);
         link.waitForArrivals();
         EXPECT_EQ (sequencesOf (link.presetMessagesReceived()), c.sequencesSent);
         if (c.result)
@@ -171,16 +191,39 @@ TEST (PresetReceiving, AnswersTheStartWithItsNumberAndCountsOn)
     EXPECT_EQ (acknowledgementCodes (link), (std::vector<uint8_t> { 0, 0, 0, 0, 0 }));
 }
 
+// `times` acknowledgements of `code`, then the `rest`.
+std::vector<uint8_t> codes (int times, uint8_t code, std::vector<uint8_t> rest = {})
+{
+    std::vector<uint8_t> all ((size_t) times, code);
+    all.insert (all.end(), rest.begin(), rest.end());
+    return all;
+}
+
 TEST (PresetReceiving, WhatTheInstrumentSends)
 {
+    using Failure = PresetTransferFailure;
     struct Case
     {
         const char* faults;
         bool result;
         std::vector<uint8_t> acknowledgements;
         int bytesKept;
+        Failure failure = Failure::none;
     };
+    std::vector<uint8_t> sixteenDamaged = codes (16, 0xff, { 0xfd });
     const Case cases[] = {
+        // Sixteen damaged packets or restarts in a dump are taken; one more ends it with FD.
+        { "preset-endless-bad-packet,preset-fault-at=4", false, codes (4, 0, sixteenDamaged), 84,
+          Failure::restartedTooOften },
+        { "preset-endless-bad-packet,preset-fault-at=1", false, codes (1, 0, sixteenDamaged), 0,
+          Failure::restartedTooOften },
+        // A dump that begins again is taken from its start again: start and one packet, 16 times over.
+        { "preset-restart=16,preset-fault-at=2", true, codes (37, 0), 87 },
+        { "preset-restart=17,preset-fault-at=2", false, codes (34, 0, { 0xfd }), 28, Failure::restartedTooOften },
+        { "preset-endless-restart,preset-fault-at=1", false, codes (17, 0, { 0xfd }), 0, Failure::restartedTooOften },
+        // An empty last packet ends a dump that holds a whole preset; it is answered FD, as every empty packet.
+        { "preset-empty-last", true, codes (5, 0, { 0xfd }), 87 },
+        { "preset-empty-last,preset-dump-size=56", false, codes (3, 0, { 0xfd }), 56, Failure::emptyLastPacket },
         // A bad checksum is answered FF and its bytes are not kept; the copy that follows is.
         { "preset-bad-checksum,preset-fault-at=2", true, { 0, 0, 0xff, 0, 0, 0 }, 87 },
         { "preset-bad-checksum,preset-fault-at=4", true, { 0, 0, 0, 0, 0xff, 0 }, 87 },
@@ -191,9 +234,9 @@ TEST (PresetReceiving, WhatTheInstrumentSends)
         // 17 ends the reception, short or not.
         { "preset-dump-size=50", true, { 0, 0, 0 }, 50 },
         // More than a preset: the packet that would overflow gets FD, and the reception fails.
-        { "preset-dump-size=100", false, { 0, 0, 0, 0, 0xfd }, 84 },
-        { "preset-silence,preset-fault-at=2", false, { 0, 0 }, 28 },
-        { "preset-no-answer", false, {}, 0 },
+        { "preset-dump-size=100", false, { 0, 0, 0, 0, 0xfd }, 84, Failure::tooLong },
+        { "preset-silence,preset-fault-at=2", false, { 0, 0 }, 28, Failure::silence },
+        { "preset-no-answer", false, {}, 0, Failure::silence },
     };
     ScopedSilenceLimit shortSilence (400);
     for (const auto& c : cases)
@@ -203,6 +246,7 @@ TEST (PresetReceiving, WhatTheInstrumentSends)
         Preset preset;
 
         EXPECT_EQ (preset.receiveFromInstrument (*link.output), c.result);
+        EXPECT_EQ (preset.failure(), c.failure);
         link.waitForArrivals();
         EXPECT_EQ (acknowledgementCodes (link), c.acknowledgements);
         const auto slot = bytesOf (link.rig.instrument.presetInSlot (0));
@@ -246,27 +290,61 @@ TEST (PresetToFile, SilenceFailsWithinTheLimitAndWritesNoFile)
     EXPECT_TRUE (box.message.contains (file.getFullPathName())) << box.message;
 }
 
-TEST (PresetToFile, AShortDumpLeavesTheFileAsItWas)
+TEST (PresetToFile, AShortOrEndlessDumpLeavesTheFileAsItWas)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "preset-dump-size=50", "The instrument sent 50 of the 87 bytes of a preset." },
+        { "preset-endless-bad-packet,preset-fault-at=4",
+          "The instrument sent a damaged or empty packet, or began again, more than 16 times." },
+        { "preset-endless-restart,preset-fault-at=3",
+          "The instrument sent a damaged or empty packet, or began again, more than 16 times." },
+    };
+    for (auto [faults, reason] : cases)
+    {
+        SCOPED_TRACE (faults);
+        ScriptedDesk desk;
+        PresetLink link (faults);
+        const auto file = desk.root.folder.getChildFile ("kept.preset");
+        Preset old;
+        fill (old, patternPreset (5));
+        ASSERT_TRUE (saveToFile (old, file));
+        juce::MemoryBlock before;
+        file.loadFileAsData (before);
+
+        EXPECT_FALSE (receivePresetToFile (*link.output, file, 2));
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_EQ (after, before);
+        ASSERT_EQ (desk.dialogs.countTitled ("Receiving error"), 1);
+        EXPECT_TRUE (desk.dialogs.shown()[0].message.contains (juce::String (reason) + " The file was left as it was."))
+            << desk.dialogs.shown()[0].message;
+    }
+}
+
+TEST (PresetToFile, ADumpEndedByAnEmptyLastPacketIsSaved)
 {
     ScriptedDesk desk;
-    PresetLink link ("preset-dump-size=50");
-    const auto file = desk.root.folder.getChildFile ("kept.preset");
-    Preset old;
-    fill (old, patternPreset (5));
-    ASSERT_TRUE (saveToFile (old, file));
-    juce::MemoryBlock before;
-    file.loadFileAsData (before);
+    PresetLink link ("preset-empty-last");
+    const auto stored = patternPreset (61);
+    link.rig.instrument.storePresetInSlot (8, stored);
+    const auto file = desk.root.folder.getChildFile ("eight.preset");
 
-    EXPECT_FALSE (receivePresetToFile (*link.output, file, 2));
-    juce::MemoryBlock after;
-    file.loadFileAsData (after);
-    EXPECT_EQ (after, before);
-    EXPECT_EQ (desk.dialogs.countTitled ("Receiving error"), 1);
+    EXPECT_TRUE (receivePresetToFile (*link.output, file, 8));
+    Preset saved;
+    ASSERT_TRUE (loadFromFile (saved, file));
+    EXPECT_EQ (bytesOf (saved.getBlock()), bytesOf (stored));
+    EXPECT_TRUE (desk.dialogs.shown().empty());
 }
 
 TEST (PresetFromFile, AFailedUploadSendsNoStoreCommand)
 {
-    for (const char* faults : { "preset-fd,preset-fault-at=3", "preset-silence,preset-fault-at=5" })
+    const std::pair<const char*, const char*> cases[] {
+        { "preset-fd,preset-fault-at=3", "The instrument refused the preset." },
+        { "preset-silence,preset-fault-at=5", "The instrument stopped answering." },
+        { "preset-endless-send-again,preset-fault-at=2",
+          "The instrument asked for the same packet again more than 16 times." },
+    };
+    for (auto [faults, reason] : cases)
     {
         SCOPED_TRACE (faults);
         ScopedSilenceLimit shortSilence (400);
@@ -287,6 +365,7 @@ TEST (PresetFromFile, AFailedUploadSendsNoStoreCommand)
         const auto box = desk.dialogs.shown()[0];
         EXPECT_EQ (box.title, "Sending error");
         EXPECT_TRUE (box.message.contains ("slot 6")) << box.message;
+        EXPECT_TRUE (box.message.contains (juce::String (reason) + " The slot was left as it was.")) << box.message;
         EXPECT_TRUE (box.message.contains (file.getFullPathName())) << box.message;
     }
 }
