@@ -3,6 +3,7 @@
 #include "UpdateWindow.h"
 #include "platform/StrictText.h"
 #include "platform/WindowDialogs.h"
+#include "platform/XDisplayCheck.h"
 #include "sim/PortsFromEnvironment.h"
 
 #include <cstdio>
@@ -26,6 +27,13 @@ juce::JUCEApplicationBase* createApplication()
 
 int main (int argc, char* argv[])
 {
+    // Before JUCE touches the display, whatever the command line says.
+    const auto noDisplay = x_display::missingDisplaySentence ("Quarzwell Connection");
+    if (! noDisplay.empty())
+    {
+        std::fprintf (stderr, "%s\n", noDisplay.c_str());
+        return 1;
+    }
     if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
     {
         std::fprintf (stderr, "Quarzwell Connection: argument %d is not UTF-8 text.\n", bad);

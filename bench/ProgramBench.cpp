@@ -91,11 +91,6 @@ Measurement measure (const juce::String& program, const juce::String& title)
 
 void ProgramAgainstMinimalWindow (benchmark::State& state)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-    {
-        state.SkipWithError ("needs an X display: run under xvfb-run");
-        return;
-    }
     setenv ("QUARZWELL_SIMULATOR", "1", 1);
     Measurement program, minimal;
     for (auto _ : state)

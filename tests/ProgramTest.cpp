@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 using testing_support::waitUntil;
 
@@ -108,4 +111,76 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
         return std::regex_search (trace.loadFileAsString().toStdString(), lfoSet);
     }, 30000)) << "boxes up: \"" << findWindow ("^(Connection|No instrument found|Update error)$") << "\"\n"
                 << trace.loadFileAsString();
+}
+
+//==============================================================================
+// Without an X display the window programs say so in one sentence and exit 1,
+// whatever their command line: they never reach JUCE's window code.
+namespace
+{
+// Sets or clears DISPLAY for the children started while it lives.
+class DisplayForChildren
+{
+public:
+    explicit DisplayForChildren (const char* value)
+    {
+        if (const char* old = std::getenv ("DISPLAY"))
+            saved = old;
+        if (value == nullptr)
+            unsetenv ("DISPLAY");
+        else
+            setenv ("DISPLAY", value, 1);
+    }
+    ~DisplayForChildren()
+    {
+        if (saved.has_value())
+            setenv ("DISPLAY", saved->c_str(), 1);
+        else
+            unsetenv ("DISPLAY");
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+} // namespace
+
+TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
+{
+    struct Program
+    {
+        const char* path;
+        const char* name; // as the sentence names it
+    };
+    std::vector<Program> programs { { QUARZWELL_PROGRAM, "Quarzwell Connection" } };
+#ifdef QUARZWELL_PROGRAM_BENCH
+    programs.push_back ({ QUARZWELL_PROGRAM_BENCH, "program_bench" });
+    programs.push_back ({ QUARZWELL_FIRMWARE_BENCH, "firmware_bench" });
+#endif
+    struct Display
+    {
+        const char* value; // null: unset
+        const char* reason;
+    };
+    const Display displays[] = { { nullptr, "DISPLAY is not set" },
+                                 { "", "DISPLAY is not set" },
+                                 { ":99999", "the display that DISPLAY names cannot be opened" } };
+    const juce::StringArray argumentLists[] = { {}, { "--help" } };
+
+    for (const auto& program : programs)
+        for (const auto& display : displays)
+            for (const auto& arguments : argumentLists)
+            {
+                SCOPED_TRACE (juce::String (program.path) + " " + arguments.joinIntoString (" ") + ", DISPLAY "
+                              + (display.value == nullptr ? juce::String ("unset") : "\"" + juce::String (display.value) + "\""));
+                DisplayForChildren environment (display.value);
+                juce::ChildProcess child;
+                juce::StringArray command { program.path };
+                command.addArray (arguments);
+                ASSERT_TRUE (child.start (command, juce::ChildProcess::wantStdErr));
+                const auto errors = child.readAllProcessOutput();
+                ASSERT_TRUE (child.waitForProcessToFinish (30000)) << "still running";
+                EXPECT_EQ (child.getExitCode(), 1u);
+                EXPECT_EQ (errors, juce::String (program.name) + " needs an X11 display and " + display.reason
+                                       + "; the command-line tool quarzwell needs none.\n");
+            }
 }

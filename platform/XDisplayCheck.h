@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Window programs on Linux need an X11 display; without one, JUCE's window
+// code crashes. Each window program asks here first, before JUCE opens
+// anything, and says why it cannot run instead of crashing.
+namespace x_display
+{
+// Empty when the display that DISPLAY names can be opened; otherwise the one
+// sentence to print on the standard error, naming `programName`.
+std::string missingDisplaySentence (const std::string& programName);
+} // namespace x_display
