@@ -1,5 +1,6 @@
 #include "app/GUIFirmwareTab.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Places.h"
 #include "resources/Artwork.h"
 
@@ -80,7 +81,11 @@ void GUIWebLink::resized()
 void GUIWebLink::buttonClicked (juce::Button* button)
 {
     if (button == linkButton.get())
-        places().openInBrowser (quarzwell::productWebAddress);
+        places().openInBrowser (quarzwell::productWebAddress, [] {
+            dialogs().showAddress (DialogIcon::warning, "Web page",
+                                   "No web browser could be started. The product's web page is at this address:",
+                                   quarzwell::productWebAddress);
+        });
 }
 
 //==============================================================================

@@ -33,7 +33,8 @@ private:
 };
 
 // The web link panel: a click opens the product's web page through the
-// platform layer's browser call; it sends no action message.
+// platform layer's browser call, and when no browser starts a box gives the
+// address to copy; it sends no action message.
 class GUIWebLink : public juce::Component,
                    public juce::ActionBroadcaster,
                    public juce::Button::Listener

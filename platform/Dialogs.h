@@ -31,6 +31,14 @@ public:
     // Asks for a name in a text field that starts with `name`; false when cancelled
     // (the window program's name window goes on with the text however it closes).
     virtual bool askForName (const juce::String& title, const juce::String& message, juce::String& name) = 0;
+    // A report that carries an address for the user to copy. By default the
+    // address is the report's last line; the window program shows it in a
+    // field that can be selected and copied.
+    virtual void showAddress (DialogIcon icon, const juce::String& title, const juce::String& message,
+                              const juce::String& address)
+    {
+        showMessage (icon, title, message + "\n" + address);
+    }
 };
 
 // The dialogs in use. Until a program installs its own (the window program

@@ -1,5 +1,7 @@
 #include "Places.h"
 
+#include "platform/Browser.h"
+
 #include <atomic>
 
 namespace
@@ -44,18 +46,17 @@ juce::File SystemPlaces::trashFolder()
     return juce::File (dataHome).getChildFile ("Trash");
 }
 
-bool SystemPlaces::openInBrowser (const juce::String& address)
+void SystemPlaces::openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted)
 {
-    return juce::URL (address).launchInDefaultBrowser();
+    browser::open (address, std::move (whenNoBrowserStarted));
 }
 
 FolderPlaces::FolderPlaces (juce::File r) : root (std::move (r)) {}
 
-bool FolderPlaces::openInBrowser (const juce::String& address)
+void FolderPlaces::openInBrowser (const juce::String& address, std::function<void()>)
 {
     std::lock_guard<std::mutex> lock (mutex);
     opened.add (address);
-    return true;
 }
 
 juce::StringArray FolderPlaces::openedAddresses() const

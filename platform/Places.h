@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <mutex>
 
 // The places of the operating system that the program uses. Tests point them
@@ -15,7 +16,9 @@ public:
     virtual juce::File documentsFolder() = 0;
     // The user's home trash of the freedesktop.org trash specification (holds files/ and info/).
     virtual juce::File trashFolder() = 0;
-    virtual bool openInBrowser (const juce::String& address) = 0;
+    // Returns at once; `whenNoBrowserStarted` runs on the message thread when
+    // no browser could be started.
+    virtual void openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted) = 0;
 };
 
 Places& places();
@@ -28,7 +31,7 @@ public:
     juce::File commonApplicationDataFolder() override;
     juce::File documentsFolder() override;
     juce::File trashFolder() override;
-    bool openInBrowser (const juce::String& address) override;
+    void openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted) override;
 };
 
 // Every place a folder under one root; browser calls are recorded.
@@ -41,7 +44,8 @@ public:
     juce::File commonApplicationDataFolder() override { return root.getChildFile ("appdata"); }
     juce::File documentsFolder() override { return root.getChildFile ("documents"); }
     juce::File trashFolder() override { return root.getChildFile ("Trash"); }
-    bool openInBrowser (const juce::String& address) override;
+    // Records the address; the browser always starts.
+    void openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted) override;
 
     juce::StringArray openedAddresses() const;
 

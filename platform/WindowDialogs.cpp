@@ -4,6 +4,9 @@
 
 namespace
 {
+const char* const addressFieldName = "address";
+constexpr int copyButtonResult = 2;
+
 juce::MessageBoxIconType iconType (DialogIcon icon)
 {
     switch (icon)
@@ -67,4 +70,28 @@ bool WindowDialogs::askForName (const juce::String& title, const juce::String&, 
 
     name = editor.getText();
     return true;
+}
+
+void WindowDialogs::showAddress (DialogIcon icon, const juce::String& title, const juce::String& message,
+                                 const juce::String& address)
+{
+    // The address in a read-only field, selected, so that Ctrl+C copies it;
+    // "Copy" puts it on the clipboard and closes the box.
+    juce::AlertWindow box (title, message, iconType (icon));
+    box.addTextEditor (addressFieldName, address);
+    auto* field = box.getTextEditor (addressFieldName);
+    field->setReadOnly (true);
+    field->setCaretVisible (true);
+    box.addButton ("Copy", copyButtonResult);
+    box.addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    // once the box is up
+    juce::MessageManager::callAsync ([safeField = juce::Component::SafePointer<juce::TextEditor> (field)] {
+        if (safeField != nullptr)
+        {
+            safeField->grabKeyboardFocus();
+            safeField->selectAll();
+        }
+    });
+    if (box.runModalLoop() == copyButtonResult)
+        juce::SystemClipboard::copyTextToClipboard (address);
 }

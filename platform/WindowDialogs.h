@@ -13,4 +13,6 @@ public:
                                                const juce::String& patterns) override;
     juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
     bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
+    void showAddress (DialogIcon, const juce::String& title, const juce::String& message,
+                      const juce::String& address) override;
 };
