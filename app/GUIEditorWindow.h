@@ -65,6 +65,8 @@ private:
     std::unique_ptr<TabbedComponentWarp> tabs;
     std::unique_ptr<SwitchButton> connectButton;
     std::unique_ptr<juce::Label> connectionLabel;
+    // shows the controls' tooltips (each names its setting and value)
+    juce::TooltipWindow tooltipWindow { nullptr, 600 };
     bool connectedShown = false;
     SettingsState settingsState = SettingsState::notRead;
 

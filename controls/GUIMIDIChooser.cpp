@@ -10,13 +10,14 @@ int knobPictureForValue (std::uint32_t value)
 
 namespace knobs
 {
-const KnobDescription receiveChannel { "MIN  ", 17, 0 };
-const KnobDescription transmitChannel { "MOUT ", 16, 1 };
+const KnobDescription receiveChannel { "MIN  ", 17, 0, "Receive Channel" };
+const KnobDescription transmitChannel { "MOUT ", 16, 1, "Transmit Channel" };
 } // namespace knobs
 
 ChannelKnob::ChannelKnob (const KnobDescription& description, const juce::String& componentName,
-                          juce::Component& owner, juce::Button::Listener& listener)
-    : mDescription (description), mButton (new juce::ImageButton (componentName))
+                          juce::Component& owner, juce::Button::Listener& listener,
+                          const juce::ActionBroadcaster& messages)
+    : mDescription (description), mMessages (messages), mButton (new SettingButton (componentName, *this))
 {
     owner.addAndMakeVisible (mButton.get());
     mButton->addListener (&listener);
@@ -35,16 +36,35 @@ void ChannelKnob::setValue (std::uint32_t newValue)
         controls::showPicture (*mButton, artwork::knob (knobPictureForValue (mValue)));
 }
 
-juce::String ChannelKnob::click()
+void ChannelKnob::click()
 {
-    const std::uint32_t next = (mValue + 1u) % mDescription.positions;
-    setValue (next);
-    return juce::String (mDescription.codeField) + juce::String (next);
+    chooseValue ((int) ((mValue + 1u) % mDescription.positions));
+}
+
+void ChannelKnob::chooseValue (int value)
+{
+    setValue ((std::uint32_t) value);
+    mMessages.sendActionMessage (juce::String (mDescription.codeField) + juce::String (value));
+}
+
+juce::String ChannelKnob::getValueName (int value) const
+{
+    // 0 .. 15 are the MIDI channels 1 .. 16; the receive knob's 16 is every channel
+    return value < 16 ? "Channel " + juce::String (value + 1) : juce::String ("All");
+}
+
+int ChannelKnob::getTravelPlace (int value) const
+{
+    // the receive knob's All sits one step counter-clockwise of channel 1
+    int place = 0;
+    for (std::uint32_t other = 0; other < mDescription.positions; ++other)
+        place += knobPictureForValue (other) < knobPictureForValue ((std::uint32_t) value) ? 1 : 0;
+    return place;
 }
 
 GUIMIDIChooser::GUIMIDIChooser()
-    : mMidiInKnob (knobs::receiveChannel, "mMidiInKnob", *this, *this),
-      mMidiOutKnob (knobs::transmitChannel, "mMidiOutKnob", *this, *this)
+    : mMidiInKnob (knobs::receiveChannel, "mMidiInKnob", *this, *this, *this),
+      mMidiOutKnob (knobs::transmitChannel, "mMidiOutKnob", *this, *this, *this)
 {
     setSize (288, 120);
 }
@@ -60,7 +80,7 @@ void GUIMIDIChooser::resized()
 void GUIMIDIChooser::buttonClicked (juce::Button* button)
 {
     if (mMidiInKnob.isButton (button))
-        sendActionMessage (mMidiInKnob.click());
+        mMidiInKnob.click();
     else if (mMidiOutKnob.isButton (button))
-        sendActionMessage (mMidiOutKnob.click());
+        mMidiOutKnob.click();
 }

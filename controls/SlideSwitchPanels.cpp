@@ -2,7 +2,7 @@
 
 GUISingleSwitchPanel::GUISingleSwitchPanel (const SwitchDescription& description, int width, int height,
                                             juce::Rectangle<int> switchBounds)
-    : mSwitch (description, "new button", *this, *this), mSwitchBounds (switchBounds)
+    : mSwitch (description, "new button", *this, *this, *this), mSwitchBounds (switchBounds)
 {
     setSize (width, height);
 }
@@ -17,7 +17,7 @@ void GUISingleSwitchPanel::resized()
 void GUISingleSwitchPanel::buttonClicked (juce::Button* button)
 {
     if (mSwitch.isButton (button))
-        sendActionMessage (mSwitch.click());
+        mSwitch.click();
 }
 
 // Each panel's own size; the parameters tab then gives each the bounds 29 x 65.
@@ -28,8 +28,8 @@ GUILFO::GUILFO() : GUISingleSwitchPanel (switches::lfoKeyRetrigger, 29, 65) {}
 GUIArpHold::GUIArpHold() : GUISingleSwitchPanel (switches::arpeggiatorHold, 34, 76) {}
 
 GUIKeyboard::GUIKeyboard()
-    : mMKeySwitch (switches::notePriority, "Mode", *this, *this),
-      mLKeySwitch (switches::legatoMode, "Mode", *this, *this)
+    : mMKeySwitch (switches::notePriority, "Mode", *this, *this, *this),
+      mLKeySwitch (switches::legatoMode, "Mode", *this, *this, *this)
 {
     setSize (224, 240);
 }
@@ -45,7 +45,7 @@ void GUIKeyboard::resized()
 void GUIKeyboard::buttonClicked (juce::Button* button)
 {
     if (mMKeySwitch.isButton (button))
-        sendActionMessage (mMKeySwitch.click());
+        mMKeySwitch.click();
     else if (mLKeySwitch.isButton (button))
-        sendActionMessage (mLKeySwitch.click());
+        mLKeySwitch.click();
 }

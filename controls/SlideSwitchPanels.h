@@ -21,7 +21,7 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     std::uint8_t getValue() const noexcept { return mSwitch.getValue(); }
-    juce::ImageButton& getSwitchButton() noexcept { return mSwitch.getButton(); }
+    SettingButton& getSwitchButton() noexcept { return mSwitch.getButton(); }
 
 protected:
     // switchBounds empty: the switch fills the panel
@@ -91,8 +91,8 @@ public:
 
     std::uint8_t getMKeyValue() const noexcept { return mMKeySwitch.getValue(); }
     std::uint8_t getLKeyValue() const noexcept { return mLKeySwitch.getValue(); }
-    juce::ImageButton& getMKeyButton() noexcept { return mMKeySwitch.getButton(); }
-    juce::ImageButton& getLKeyButton() noexcept { return mLKeySwitch.getButton(); }
+    SettingButton& getMKeyButton() noexcept { return mMKeySwitch.getButton(); }
+    SettingButton& getLKeyButton() noexcept { return mLKeySwitch.getButton(); }
 
 private:
     SlideSwitch mMKeySwitch;

@@ -762,3 +762,86 @@ TEST_F (ApplicationTest, NothingTakesTheLinkWhileTheConnectTimeReadWaits)
         app.shutdown();
     }
 }
+
+//==============================================================================
+// Direct control of the program against the simulated instrument: what
+// reached it is read from its trace file by a decoder of the test's own.
+namespace
+{
+struct TracedSet
+{
+    int command, value;
+    bool operator== (const TracedSet& other) const { return command == other.command && value == other.value; }
+};
+
+// Each " in " line of the trace that holds a set: F0 00 22 51 04 01 ss 01 cc vv F7.
+std::vector<TracedSet> setsInTrace (const juce::File& trace)
+{
+    std::vector<TracedSet> sets;
+    for (auto& line : juce::StringArray::fromLines (trace.loadFileAsString()))
+    {
+        const auto fields = juce::StringArray::fromTokens (line, " ", {});
+        if (fields.size() != 13 || fields[1] != "in")
+            continue;
+        std::vector<int> b;
+        for (int i = 2; i < fields.size(); ++i)
+            b.push_back (fields[i].getHexValue32());
+        const std::vector<int> head { 0xF0, 0x00, 0x22, 0x51, 0x04, 0x01 };
+        if (std::equal (head.begin(), head.end(), b.begin()) && b[7] == 0x01 && b[10] == 0xF7)
+            sets.push_back ({ b[8], b[9] });
+    }
+    return sets;
+}
+
+juce::Component* windowOpenedSince (const juce::Array<juce::Component*>& before)
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+    {
+        auto* window = juce::Desktop::getInstance().getComponent (i);
+        if (! before.contains (window) && window->isShowing())
+            return window;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F (ApplicationTest, TheValueMenuAndTheWheelEachSendExactlyOneMessage)
+{
+    const auto trace = root.getChildFile ("trace.log");
+    root.createDirectory();
+    SimulatedRig rig (optionsFrom (("trace=" + trace.getFullPathName()).toRawUTF8()));
+    rig.instrument.storeSetting (0, 16); // receive: all channels
+    rig.instrument.storeSetting (1, 3);  // transmit: channel 4
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::enabled);
+    ASSERT_TRUE (setsInTrace (trace).empty());
+    auto& chooser = parameters (app).getMidiChooser();
+
+    // The receive knob's menu: "Channel 5".
+    juce::Array<juce::Component*> before;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        before.add (juce::Desktop::getInstance().getComponent (i));
+    Mouse::rightClick (chooser.getMidiInButton());
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (waitUntil ([&] { return (menu = windowOpenedSince (before)) != nullptr; })) << "no menu";
+    gui_testing::pump (300); // the menu takes no click in its first moments
+    ASSERT_GT (menu->getNumChildComponents(), 6);
+    app.setLastActiveSenseTime (now());
+    Mouse::click (*menu->getChildComponent (6)); // the setting's name, All, Channel 1 .. Channel 5
+    ASSERT_TRUE (waitUntil ([&] { return ! setsInTrace (trace).empty(); }));
+    gui_testing::pump (300);
+    EXPECT_EQ (setsInTrace (trace), std::vector<TracedSet> ({ { 0x05, 0x04 } }));
+    EXPECT_EQ (rig.instrument.storedSetting (0), 4);
+    EXPECT_EQ (chooser.getMidiInValue(), 4u);
+
+    // One notch up on the transmit knob: channel 5.
+    app.setLastActiveSenseTime (now());
+    Mouse::turnWheel (chooser.getMidiOutButton(), true);
+    ASSERT_TRUE (waitUntil ([&] { return setsInTrace (trace).size() == 2; }));
+    gui_testing::pump (300);
+    EXPECT_EQ (setsInTrace (trace), std::vector<TracedSet> ({ { 0x05, 0x04 }, { 0x07, 0x04 } }));
+    EXPECT_EQ (rig.instrument.storedSetting (1), 4);
+    Mouse::leave (app.getMainWindow());
+    app.shutdown();
+}

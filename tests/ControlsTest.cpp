@@ -6,13 +6,18 @@
 
 #include "app/GUIParametersTab.h"
 #include "controls/GUIMIDIChooser.h"
+#include "controls/SettingButton.h"
 #include "controls/SlideSwitchPanels.h"
 #include "controls/SwitchButton.h"
 #include "resources/Artwork.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <functional>
+#include <map>
+#include <stdexcept>
 #include <vector>
 
 using namespace gui_testing;
@@ -523,4 +528,383 @@ TEST (SwitchButtonTest, TheLampsPicturesAndTintsInEveryState)
     for (auto& l : looks)
         big.add (l.rescaled (l.getWidth() * 4, l.getHeight() * 4, juce::Graphics::lowResamplingQuality));
     saveImage (sideBySide (big), folder.getChildFile ("lamp-off-over-pressed-on.png"));
+}
+
+//==============================================================================
+// Direct control: the menu of values, the knobs' wheel and drag, the arrow
+// keys, the tooltips, and the look and deafness of a disabled control.
+namespace
+{
+struct ValueChoice
+{
+    int value;
+    juce::String name;
+};
+
+struct DirectRow
+{
+    const char* name; // the row of controlTable()
+    const char* settingName;
+    std::vector<ValueChoice> menu; // as the menu lists them: a switch from the top, a knob from its counter-clockwise end
+};
+
+std::vector<ValueChoice> channels (bool withAll)
+{
+    std::vector<ValueChoice> choices;
+    if (withAll)
+        choices.push_back ({ 16, "All" });
+    for (int v = 0; v < 16; ++v)
+        choices.push_back ({ v, "Channel " + juce::String (v + 1) });
+    return choices;
+}
+
+std::vector<DirectRow> directTable()
+{
+    const std::vector<ValueChoice> curves { { 0, "Curve 1" }, { 1, "Curve 2" }, { 2, "Curve 3" } };
+    const std::vector<ValueChoice> onOff { { 1, "On" }, { 0, "Off" } };
+    return {
+        { "velocity", "Velocity Response", curves },
+        { "aftertouch", "Aftertouch Response", curves },
+        { "inputGain", "Audio Gate Threshold", { { 0, "High" }, { 1, "Medium" }, { 2, "Low" } } },
+        { "lfo", "LFO Key Retrigger", onOff },
+        { "arpHold", "Arpeggiator Hold", onOff },
+        { "notePriority", "Note Priority", { { 2, "High" }, { 0, "Last" }, { 1, "Low" } } },
+        { "legato", "Envelope Legato Mode", onOff },
+        { "receiveKnob", "Receive Channel", channels (true) },
+        { "transmitKnob", "Transmit Channel", channels (false) },
+    };
+}
+
+const ControlRow& rowNamed (const std::vector<ControlRow>& table, const juce::String& name)
+{
+    for (auto& row : table)
+        if (name == row.name)
+            return row;
+    throw std::logic_error ("no control row " + name.toStdString());
+}
+
+SettingButton& settingButton (const ControlRow& row, GUIParametersTab& tab)
+{
+    return dynamic_cast<SettingButton&> (row.button (tab));
+}
+
+// The windows on the desktop now, to find the one a right-click opens.
+juce::Array<juce::Component*> desktopWindows()
+{
+    juce::Array<juce::Component*> windows;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        windows.add (juce::Desktop::getInstance().getComponent (i));
+    return windows;
+}
+
+juce::Component* newWindowSince (const juce::Array<juce::Component*>& before)
+{
+    for (auto* window : desktopWindows())
+        if (! before.contains (window) && window->isShowing())
+            return window;
+    return nullptr;
+}
+
+// The tab with the menu over it, as they stand on the screen.
+juce::Image tabWithMenu (GUIParametersTab& tab, juce::Component& menu)
+{
+    const auto tabArea = tab.getScreenBounds(), menuArea = menu.getScreenBounds();
+    const auto area = tabArea.getUnion (menuArea);
+    juce::Image sheet (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xFF101012));
+    g.drawImageAt (tab.createComponentSnapshot (tab.getLocalBounds()), tabArea.getX() - area.getX(), tabArea.getY() - area.getY());
+    g.drawImageAt (menu.createComponentSnapshot (menu.getLocalBounds()), menuArea.getX() - area.getX(),
+                   menuArea.getY() - area.getY());
+    return sheet;
+}
+} // namespace
+
+TEST (DirectControl, EachMenuNamesEveryValueInThePanelsOrderAndTicksTheCurrentOne)
+{
+    TabRig rig;
+    const auto table = controlTable();
+    for (auto& direct : directTable())
+    {
+        SCOPED_TRACE (direct.name);
+        auto& row = rowNamed (table, direct.name);
+        ASSERT_EQ ((int) direct.menu.size(), row.positions);
+        const int current = direct.menu[1].value;
+        row.set (rig.tab, current);
+
+        auto& button = settingButton (row, rig.tab);
+        const auto valueMenu = button.createValueMenu();
+        juce::PopupMenu::MenuItemIterator items (valueMenu);
+        ASSERT_TRUE (items.next());
+        EXPECT_TRUE (items.getItem().isSectionHeader);
+        EXPECT_EQ (items.getItem().text, juce::String (direct.settingName));
+        for (auto& choice : direct.menu)
+        {
+            ASSERT_TRUE (items.next()) << "no item for " << choice.name;
+            EXPECT_EQ (items.getItem().text, choice.name);
+            EXPECT_EQ (items.getItem().itemID, choice.value + 1);
+            EXPECT_EQ (items.getItem().isTicked, choice.value == current) << choice.name;
+        }
+        EXPECT_FALSE (items.next());
+
+        EXPECT_EQ (button.getTooltip(), juce::String (direct.settingName) + ": " + direct.menu[1].name);
+        if (row.setterTakesAnyInteger)
+        {
+            row.set (rig.tab, 40);
+            EXPECT_EQ (button.getTooltip(), juce::String (direct.settingName) + ": unknown value 40");
+        }
+    }
+    pump();
+    EXPECT_TRUE (rig.log.messages.isEmpty());
+}
+
+TEST (DirectControl, ARightClickOpensTheMenuAndAChoiceSendsOneMessage)
+{
+    struct Case
+    {
+        const char* row;
+        int start;
+        juce::String choice;
+        int expected; // -1: no message (the value it holds already)
+    };
+    const Case cases[] = { { "receiveKnob", 16, "Channel 5", 4 },
+                           { "notePriority", 0, "High", 2 },
+                           { "velocity", 1, "Curve 2", -1 } };
+    const auto table = controlTable();
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.row);
+        TabRig rig;
+        auto& row = rowNamed (table, c.row);
+        row.set (rig.tab, c.start);
+        auto& button = settingButton (row, rig.tab);
+        const auto before = desktopWindows();
+
+        Mouse::rightClick (button);
+        juce::Component* menu = nullptr;
+        ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return (menu = newWindowSince (before)) != nullptr; }, 5000))
+            << "no menu";
+        pump (300); // the menu takes no click in its first moments
+        saveImage (tabWithMenu (rig.tab, *menu), outputFolder ("controls").getChildFile (juce::String ("value-menu-") + c.row + ".png"));
+        EXPECT_TRUE (rig.log.messages.isEmpty()) << "a right-click is no step";
+        EXPECT_EQ (row.value (rig.tab), c.start);
+
+        // the menu's items are its children in order, the setting's name first
+        int index = -1;
+        const auto valueMenu = button.createValueMenu();
+        juce::PopupMenu::MenuItemIterator items (valueMenu);
+        for (int i = 0; items.next(); ++i)
+            if (items.getItem().text == c.choice)
+                index = i;
+        ASSERT_GT (index, 0);
+        ASSERT_GT (menu->getNumChildComponents(), index);
+        Mouse::click (*menu->getChildComponent (index));
+        ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return newWindowSince (before) == nullptr; }, 5000))
+            << "the menu stays up";
+        pump (60);
+
+        if (c.expected < 0)
+        {
+            EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
+            EXPECT_EQ (row.value (rig.tab), c.start);
+            continue;
+        }
+        EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (c.expected)));
+        EXPECT_EQ (row.value (rig.tab), c.expected);
+        expectShows (button, row.pictureOf (c.expected), "after the choice");
+    }
+}
+
+TEST (DirectControl, TheWheelTurnsAKnobOnePositionPerNotchAndStopsAtTheEnds)
+{
+    struct Case
+    {
+        const char* row;
+        int start;
+        bool up;
+        int expected; // -1: nothing moves, nothing is sent
+    };
+    const Case cases[] = {
+        { "receiveKnob", 4, true, 5 },   { "receiveKnob", 4, false, 3 },  { "receiveKnob", 0, false, 16 },
+        { "receiveKnob", 16, true, 0 },  { "receiveKnob", 16, false, -1 }, { "receiveKnob", 15, true, -1 },
+        { "transmitKnob", 7, true, 8 },  { "transmitKnob", 0, false, -1 }, { "transmitKnob", 15, true, -1 },
+        { "velocity", 1, true, -1 }, // switches take no wheel
+    };
+    const auto table = controlTable();
+    TabRig rig;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.row) + " from " + juce::String (c.start) + (c.up ? " up" : " down"));
+        auto& row = rowNamed (table, c.row);
+        row.set (rig.tab, c.start);
+        rig.log.messages.clear();
+        Mouse::turnWheel (row.button (rig.tab), c.up);
+        pump (60);
+        const int expected = c.expected < 0 ? c.start : c.expected;
+        EXPECT_EQ (row.value (rig.tab), expected);
+        expectShows (row.button (rig.tab), row.pictureOf (expected), "after the notch");
+        if (c.expected < 0)
+            EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
+        else
+            EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (c.expected)));
+    }
+}
+
+TEST (DirectControl, AVerticalDragTurnsAKnobAndSendsOnlyWhereItEnds)
+{
+    struct Case
+    {
+        const char* what;
+        const char* row;
+        int start;
+        std::vector<int> moves; // pixels from the press, upwards positive
+        int expected;           // -1: no message, the start value kept
+    };
+    const int step = SettingButton::dragPixelsPerStep;
+    const Case cases[] = {
+        { "three steps up", "receiveKnob", 4, { 5, 12, 3 * step + 2 }, 7 },
+        { "down past the end", "receiveKnob", 2, { -10, -step * 20 }, 16 },
+        { "up past the end", "transmitKnob", 13, { step * 30 }, 15 },
+        { "up and back", "transmitKnob", 6, { 2 * step + 1, 1 }, -1 },
+    };
+    const auto table = controlTable();
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TabRig rig;
+        auto& row = rowNamed (table, c.row);
+        row.set (rig.tab, c.start);
+        auto& button = row.button (rig.tab);
+        const auto from = button.getScreenBounds().getCentre();
+        Mouse::press (button, from);
+        for (int dy : c.moves)
+        {
+            Mouse::dragTo (button, from.translated (0, -dy));
+            pump (20);
+            EXPECT_TRUE (rig.log.messages.isEmpty()) << "nothing is sent before the release";
+        }
+        if (c.expected >= 0)
+            expectShows (button, row.pictureOf (c.expected), "while dragging");
+        Mouse::release (button, from.translated (0, -c.moves.back()));
+        pump (60);
+        Mouse::leave (rig.tab);
+
+        const int expected = c.expected < 0 ? c.start : c.expected;
+        EXPECT_EQ (row.value (rig.tab), expected);
+        expectShows (button, row.pictureOf (expected), "after the release");
+        if (c.expected < 0)
+            EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
+        else
+            EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (c.expected)));
+    }
+}
+
+TEST (DirectControl, ArrowKeysStepTheFocusedControlBothWaysAndTheRingShowsWhichOne)
+{
+    struct Press
+    {
+        unsigned long key;
+        int expected; // -1: no message, the value kept
+    };
+    struct Case
+    {
+        const char* row;
+        int start;
+        std::vector<Press> presses;
+    };
+    const Case cases[] = {
+        // velocity: value 2 at the bottom, 0 at the top
+        { "velocity", 2, { { XK_Up, 1 }, { XK_Up, 0 }, { XK_Up, -1 }, { XK_Down, 1 }, { XK_Left, 2 }, { XK_Left, -1 }, { XK_Right, 1 } } },
+        // note priority: Low (1) at the bottom, Last (0), High (2) at the top
+        { "notePriority", 1, { { XK_Up, 0 }, { XK_Up, 2 }, { XK_Down, 0 } } },
+        // the receive knob: All (16) counter-clockwise of channel 1 (0)
+        { "receiveKnob", 0, { { XK_Down, 16 }, { XK_Down, -1 }, { XK_Right, 0 }, { XK_Up, 1 } } },
+    };
+    const auto table = controlTable();
+    TabRig rig;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.row);
+        auto& row = rowNamed (table, c.row);
+        auto& button = settingButton (row, rig.tab);
+        row.set (rig.tab, c.start);
+        button.grabKeyboardFocus();
+        ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return button.hasKeyboardFocus (false); }, 5000));
+        int value = c.start;
+        for (auto& press : c.presses)
+        {
+            rig.log.messages.clear();
+            Keyboard::tap (button, press.key);
+            pump (30);
+            if (press.expected >= 0)
+                value = press.expected;
+            EXPECT_EQ (row.value (rig.tab), value);
+            EXPECT_TRUE (button.getNormalImage() == row.pictureOf (value)) << "after a key (the ring is drawn over it)";
+            if (press.expected < 0)
+                EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
+            else
+                EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (value)));
+        }
+        EXPECT_TRUE (button.isShowingFocusRing()) << "keys were used: the ring shows";
+    }
+
+    // Tab moves the focus to another control, which shows its ring at once.
+    auto& last = settingButton (rowNamed (table, "receiveKnob"), rig.tab);
+    Keyboard::tap (last, XK_Tab);
+    auto* focused = dynamic_cast<SettingButton*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (focused, nullptr) << "the focus went to a setting control";
+    EXPECT_NE (focused, &last);
+    EXPECT_TRUE (focused->isShowingFocusRing());
+    EXPECT_FALSE (last.isShowingFocusRing());
+    saveImage (rig.tab.createComponentSnapshot (rig.tab.getLocalBounds()),
+               outputFolder ("controls").getChildFile ("focus-ring.png"));
+}
+
+TEST (DirectControl, DisabledControlsLookDimmedAndTakeNothing)
+{
+    TabRig rig;
+    const auto table = controlTable();
+    std::map<juce::String, const char*> settingNames;
+    for (auto& direct : directTable())
+        settingNames[direct.name] = direct.settingName;
+    rig.tab.setEditing (GUIParametersTab::Editing::notConnected);
+    pump (60);
+    saveImage (rig.tab.createComponentSnapshot (rig.tab.getLocalBounds()),
+               outputFolder ("controls").getChildFile ("disabled-tab.png"));
+
+    for (auto& row : table)
+    {
+        SCOPED_TRACE (row.name);
+        auto& button = settingButton (row, rig.tab);
+        ASSERT_FALSE (button.isEnabled());
+
+        // the picture in place, darkened; not the library's faded ghost
+        const auto picture = button.getNormalImage();
+        juce::Image expected (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            const auto area = button.getLocalBounds().toFloat();
+            g.drawImage (picture, area, juce::RectanglePlacement::centred, false);
+            g.setColour (SettingButton::disabledTint());
+            g.drawImage (picture, area, juce::RectanglePlacement::centred, true);
+        }
+        const auto shown = render (button);
+        EXPECT_LE (maxPixelDifference (shown, expected), 2);
+        EXPECT_GT (maxPixelDifference (shown, picture), 60) << "it must look different from an enabled control";
+        EXPECT_EQ (button.getTooltip(), juce::String (settingNames[row.name])) << "a name, no value it does not know";
+
+        // nothing moves it: right-click, wheel, keys
+        const auto before = desktopWindows();
+        const auto value = row.value (rig.tab);
+        Mouse::rightClick (button);
+        Mouse::turnWheel (button, true);
+        button.grabKeyboardFocus();
+        pump (100);
+        EXPECT_EQ (newWindowSince (before), nullptr) << "no menu";
+        EXPECT_FALSE (button.hasKeyboardFocus (false));
+        EXPECT_EQ (row.value (rig.tab), value);
+    }
+    Mouse::leave (rig.tab);
+    pump (60);
+    EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
 }

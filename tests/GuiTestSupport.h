@@ -91,12 +91,65 @@ public:
         clickAt (component, component.getLocalBounds().getCentre());
     }
 
+    // A click of the right (menu) button at the centre of `component`.
+    static void rightClick (juce::Component& component)
+    {
+        moveTo (component, component.getScreenBounds().getCentre());
+        x_pointer::setRightButton (true);
+        EXPECT_TRUE (pumpUntil (component, [] { return source().getCurrentModifiers().isRightButtonDown(); }, 5000))
+            << "the window did not hear the right button go down";
+        x_pointer::setRightButton (false);
+        EXPECT_TRUE (pumpUntil (component, [] { return ! source().getCurrentModifiers().isRightButtonDown(); }, 5000))
+            << "the window did not hear the right button go up";
+        pump();
+    }
+
+    // One notch of the wheel with the pointer over the centre of `component`,
+    // which has heard it when this returns.
+    static void turnWheel (juce::Component& component, bool up)
+    {
+        moveTo (component, component.getScreenBounds().getCentre());
+        struct WheelHeard : public juce::MouseListener
+        {
+            void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++notches; }
+            int notches = 0;
+        } heard;
+        component.addMouseListener (&heard, false);
+        x_pointer::turnWheel (up);
+        EXPECT_TRUE (pumpUntil (component, [&] { return heard.notches > 0; }, 5000)) << "the wheel was not heard";
+        component.removeMouseListener (&heard);
+        pump();
+    }
+
     // Moves the pointer off the window (nothing hovered any more).
     static void leave (juce::Component& onWindow)
     {
         auto* top = onWindow.getTopLevelComponent();
         moveTo (onWindow, top->getScreenBounds().getBottomRight() + juce::Point<int> (30, 30));
         pump();
+    }
+
+    // Runs the message loop until `done` holds, nudging the window so that X
+    // events already read by Xlib are handled; false after the bound.
+    template <typename Condition>
+    static bool pumpUntil (juce::Component& onWindow, Condition done, int boundMilliseconds)
+    {
+        auto* peer = onWindow.getTopLevelComponent()->getPeer();
+        if (peer == nullptr)
+        {
+            ADD_FAILURE() << "the component is not on the desktop";
+            return false;
+        }
+        const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMilliseconds;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            x_pointer::nudge (window);
+            pump (5);
+        }
+        return true;
     }
 
 private:
@@ -127,27 +180,6 @@ private:
         juce::Point<int> place { -1, -1 };
     };
 
-    template <typename Condition>
-    static bool pumpUntil (juce::Component& onWindow, Condition done, int boundMilliseconds)
-    {
-        auto* peer = onWindow.getTopLevelComponent()->getPeer();
-        if (peer == nullptr)
-        {
-            ADD_FAILURE() << "the component is not on the desktop";
-            return false;
-        }
-        const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMilliseconds;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            x_pointer::nudge (window);
-            pump (5);
-        }
-        return true;
-    }
-
     static void movePointer (juce::Component& onWindow, juce::Point<int> screenPosition)
     {
         const auto from = pointer();
@@ -168,6 +200,31 @@ private:
         x_pointer::setLeftButton (down);
         EXPECT_TRUE (pumpUntil (onWindow, [&] { return buttonIsDown() == down; }, 5000))
             << "the window did not hear the button go " << (down ? "down" : "up");
+    }
+};
+
+// The keyboard: the X server's own, driven through XTest. A key goes to the
+// window with the input focus and there to the focused component.
+struct Keyboard
+{
+    // Taps a key and waits until `focused`, which has the keyboard focus, has
+    // handled it.
+    static void tap (juce::Component& focused, unsigned long keySym)
+    {
+        struct KeyHeard : public juce::KeyListener
+        {
+            bool keyPressed (const juce::KeyPress&, juce::Component*) override
+            {
+                ++keys;
+                return false; // the component itself handles it next
+            }
+            int keys = 0;
+        } heard;
+        focused.addKeyListener (&heard);
+        x_keyboard::tap (keySym);
+        EXPECT_TRUE (Mouse::pumpUntil (focused, [&] { return heard.keys > 0; }, 5000)) << "the key was not heard";
+        focused.removeKeyListener (&heard);
+        pump();
     }
 };
 

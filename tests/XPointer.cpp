@@ -35,6 +35,20 @@ void setLeftButton (bool down)
     XFlush (display());
 }
 
+void setRightButton (bool down)
+{
+    XTestFakeButtonEvent (display(), 3, down ? True : False, CurrentTime);
+    XFlush (display());
+}
+
+void turnWheel (bool up)
+{
+    const unsigned int button = up ? 4 : 5;
+    XTestFakeButtonEvent (display(), button, True, CurrentTime);
+    XTestFakeButtonEvent (display(), button, False, CurrentTime);
+    XFlush (display());
+}
+
 void position (int& screenX, int& screenY)
 {
     Window root, child;
@@ -55,3 +69,14 @@ void nudge (unsigned long window)
     XFlush (display());
 }
 } // namespace x_pointer
+
+namespace x_keyboard
+{
+void tap (unsigned long keySym)
+{
+    const auto code = XKeysymToKeycode (x_pointer::display(), (KeySym) keySym);
+    XTestFakeKeyEvent (x_pointer::display(), code, True, CurrentTime);
+    XTestFakeKeyEvent (x_pointer::display(), code, False, CurrentTime);
+    XFlush (x_pointer::display());
+}
+} // namespace x_keyboard

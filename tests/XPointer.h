@@ -7,6 +7,9 @@ namespace x_pointer
 {
 void moveTo (int screenX, int screenY);
 void setLeftButton (bool down);
+void setRightButton (bool down);
+// One notch of the wheel: up turns towards the user's "more" (X button 4), down button 5.
+void turnWheel (bool up);
 void position (int& screenX, int& screenY);
 
 // Sends a window an event that its program ignores. JUCE reads its X events
@@ -15,3 +18,10 @@ void position (int& screenX, int& screenY);
 // and this is one.
 void nudge (unsigned long window);
 } // namespace x_pointer
+
+// The X server's keyboard, through the same connection: a key pressed and
+// released reaches the window that has the input focus.
+namespace x_keyboard
+{
+void tap (unsigned long keySym);
+} // namespace x_keyboard
