@@ -4,7 +4,6 @@
 
 namespace
 {
-const char* const addressFieldName = "address";
 constexpr int copyButtonResult = 2;
 
 juce::MessageBoxIconType iconType (DialogIcon icon)
@@ -75,17 +74,20 @@ bool WindowDialogs::askForName (const juce::String& title, const juce::String&, 
 void WindowDialogs::showAddress (DialogIcon icon, const juce::String& title, const juce::String& message,
                                  const juce::String& address)
 {
-    // The address in a read-only field, selected, so that Ctrl+C copies it;
-    // "Copy" puts it on the clipboard and closes the box.
+    // The address in a read-only field as wide as the address, selected, so
+    // that Ctrl+C copies it; "Copy" puts it on the clipboard and closes the box.
     juce::AlertWindow box (title, message, iconType (icon));
-    box.addTextEditor (addressFieldName, address);
-    auto* field = box.getTextEditor (addressFieldName);
-    field->setReadOnly (true);
-    field->setCaretVisible (true);
+    juce::TextEditor field;
+    field.setReadOnly (true);
+    field.setCaretVisible (true);
+    field.setText (address, false);
+    const auto font = field.getFont();
+    field.setSize (juce::jlimit (200, 700, font.getStringWidth (address) + 24), (int) font.getHeight() + 10);
+    box.addCustomComponent (&field);
     box.addButton ("Copy", copyButtonResult);
     box.addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     // once the box is up
-    juce::MessageManager::callAsync ([safeField = juce::Component::SafePointer<juce::TextEditor> (field)] {
+    juce::MessageManager::callAsync ([safeField = juce::Component::SafePointer<juce::TextEditor> (&field)] {
         if (safeField != nullptr)
         {
             safeField->grabKeyboardFocus();

@@ -618,6 +618,25 @@ juce::Image tabWithMenu (GUIParametersTab& tab, juce::Component& menu)
                    menuArea.getY() - area.getY());
     return sheet;
 }
+
+// After one gesture: the control holds `expected`, shows it and sent its one
+// message; or, for an expected -1, it still holds `start` and sent nothing.
+// A control with its focus ring drawn over it is checked by its picture alone.
+void expectOutcome (TabRig& rig, const ControlRow& row, int start, int expected, const juce::String& when,
+                    bool ringDrawn = false)
+{
+    auto& tab = rig.tab;
+    const int value = expected < 0 ? start : expected;
+    EXPECT_EQ (row.value (tab), value) << when;
+    if (ringDrawn)
+        EXPECT_TRUE (row.button (tab).getNormalImage() == row.pictureOf (value)) << when;
+    else
+        expectShows (row.button (tab), row.pictureOf (value), when);
+    if (expected < 0)
+        EXPECT_TRUE (rig.log.messages.isEmpty()) << when << ": " << rig.log.messages.joinIntoString (", ");
+    else
+        EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (expected))) << when;
+}
 } // namespace
 
 TEST (DirectControl, EachMenuNamesEveryValueInThePanelsOrderAndTicksTheCurrentOne)
@@ -702,16 +721,7 @@ TEST (DirectControl, ARightClickOpensTheMenuAndAChoiceSendsOneMessage)
         ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return newWindowSince (before) == nullptr; }, 5000))
             << "the menu stays up";
         pump (60);
-
-        if (c.expected < 0)
-        {
-            EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
-            EXPECT_EQ (row.value (rig.tab), c.start);
-            continue;
-        }
-        EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (c.expected)));
-        EXPECT_EQ (row.value (rig.tab), c.expected);
-        expectShows (button, row.pictureOf (c.expected), "after the choice");
+        expectOutcome (rig, row, c.start, c.expected, "after the choice");
     }
 }
 
@@ -740,13 +750,7 @@ TEST (DirectControl, TheWheelTurnsAKnobOnePositionPerNotchAndStopsAtTheEnds)
         rig.log.messages.clear();
         Mouse::turnWheel (row.button (rig.tab), c.up);
         pump (60);
-        const int expected = c.expected < 0 ? c.start : c.expected;
-        EXPECT_EQ (row.value (rig.tab), expected);
-        expectShows (row.button (rig.tab), row.pictureOf (expected), "after the notch");
-        if (c.expected < 0)
-            EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
-        else
-            EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (c.expected)));
+        expectOutcome (rig, row, c.start, c.expected, "after the notch");
     }
 }
 
@@ -788,14 +792,7 @@ TEST (DirectControl, AVerticalDragTurnsAKnobAndSendsOnlyWhereItEnds)
         Mouse::release (button, from.translated (0, -c.moves.back()));
         pump (60);
         Mouse::leave (rig.tab);
-
-        const int expected = c.expected < 0 ? c.start : c.expected;
-        EXPECT_EQ (row.value (rig.tab), expected);
-        expectShows (button, row.pictureOf (expected), "after the release");
-        if (c.expected < 0)
-            EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
-        else
-            EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (c.expected)));
+        expectOutcome (rig, row, c.start, c.expected, "after the release");
     }
 }
 
@@ -836,14 +833,9 @@ TEST (DirectControl, ArrowKeysStepTheFocusedControlBothWaysAndTheRingShowsWhichO
             rig.log.messages.clear();
             Keyboard::tap (button, press.key);
             pump (30);
+            expectOutcome (rig, row, value, press.expected, "after a key", true);
             if (press.expected >= 0)
                 value = press.expected;
-            EXPECT_EQ (row.value (rig.tab), value);
-            EXPECT_TRUE (button.getNormalImage() == row.pictureOf (value)) << "after a key (the ring is drawn over it)";
-            if (press.expected < 0)
-                EXPECT_TRUE (rig.log.messages.isEmpty()) << rig.log.messages.joinIntoString (", ");
-            else
-                EXPECT_EQ (rig.log.messages, juce::StringArray (juce::String (row.codeField) + juce::String (value)));
         }
         EXPECT_TRUE (button.isShowingFocusRing()) << "keys were used: the ring shows";
     }

@@ -1,11 +1,10 @@
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <regex>
-#include <string>
 #include <vector>
 
 using testing_support::waitUntil;
@@ -116,33 +115,6 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
 //==============================================================================
 // Without an X display the window programs say so in one sentence and exit 1,
 // whatever their command line: they never reach JUCE's window code.
-namespace
-{
-// Sets or clears DISPLAY for the children started while it lives.
-class DisplayForChildren
-{
-public:
-    explicit DisplayForChildren (const char* value)
-    {
-        if (const char* old = std::getenv ("DISPLAY"))
-            saved = old;
-        if (value == nullptr)
-            unsetenv ("DISPLAY");
-        else
-            setenv ("DISPLAY", value, 1);
-    }
-    ~DisplayForChildren()
-    {
-        if (saved.has_value())
-            setenv ("DISPLAY", saved->c_str(), 1);
-        else
-            unsetenv ("DISPLAY");
-    }
-
-private:
-    std::optional<std::string> saved;
-};
-} // namespace
 
 TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
 {
@@ -172,7 +144,7 @@ TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
             {
                 SCOPED_TRACE (juce::String (program.path) + " " + arguments.joinIntoString (" ") + ", DISPLAY "
                               + (display.value == nullptr ? juce::String ("unset") : "\"" + juce::String (display.value) + "\""));
-                DisplayForChildren environment (display.value);
+                ScopedEnvironment environment ("DISPLAY", display.value);
                 juce::ChildProcess child;
                 juce::StringArray command { program.path };
                 command.addArray (arguments);

@@ -3,6 +3,7 @@
 // record how they were started and end as a browser launcher would.
 
 #include "GuiTestSupport.h"
+#include "ScopedEnvironment.h"
 
 #include "app/GUIFirmwareTab.h"
 #include "platform/Browser.h"
@@ -13,37 +14,12 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
-#include <optional>
-#include <string>
 
 using namespace gui_testing;
 
 namespace
 {
-// PATH for this process (and what it starts) while it lives.
-class PathForTest
-{
-public:
-    explicit PathForTest (const juce::String& path)
-    {
-        if (const char* old = std::getenv ("PATH"))
-            saved = old;
-        setenv ("PATH", path.toRawUTF8(), 1);
-    }
-    ~PathForTest()
-    {
-        if (saved.has_value())
-            setenv ("PATH", saved->c_str(), 1);
-        else
-            unsetenv ("PATH");
-    }
-
-private:
-    std::optional<std::string> saved;
-};
-
 // A stand-in launcher: writes its argument count and arguments, one a line,
 // to `record`, then ends with `exitCode`.
 void writeLauncher (const juce::File& folder, const juce::String& name, const juce::File& record, int exitCode)
@@ -97,7 +73,7 @@ struct WebLinkRig
     void clickWeb() { Mouse::click (tab.getWebLink().getLinkButton()); }
 
     juce::File folder = makeFolder();
-    PathForTest path { folder.getFullPathName() };
+    ScopedEnvironment path { "PATH", folder.getFullPathName().toRawUTF8() };
     ScriptedDialogs boxes;
     GUIFirmwareTab tab;
     DesktopHost host { tab };
@@ -177,7 +153,7 @@ TEST (WebLink, NoShellReadsTheAddress)
     // Spaces, quotes and a command: one argument, nothing run.
     const juce::String address = "https://example.org/a b?q='x'&r=\"y\";touch " + planted.getFullPathName() + " $(id)";
     {
-        PathForTest path (folder.getFullPathName());
+        ScopedEnvironment path ("PATH", folder.getFullPathName().toRawUTF8());
         bool failed = false;
         browser::open (address, [&] { failed = true; });
         juce::Component window;
