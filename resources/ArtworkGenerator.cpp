@@ -459,7 +459,7 @@ Image drawParametersPanel()
     // footer print
     g.setColour (Palette::inkDim.withAlpha (0.8f));
     g.setFont (font (9.5f, false, 0.25f));
-    g.drawText (String::fromUTF8 ("CLICK A SWITCH OR KNOB TO STEP IT  \xc2\xb7  SETTINGS ARE SENT TO THE INSTRUMENT AT ONCE"),
+    g.drawText (String::fromUTF8 ("CLICK TO STEP  \xc2\xb7  RIGHT-CLICK TO CHOOSE  \xc2\xb7  SETTINGS ARE SENT TO THE INSTRUMENT AT ONCE"),
                 Rectangle<float> (40.0f, 364.0f, 715.0f, 14.0f), Justification::centred, false);
     return image;
 }
