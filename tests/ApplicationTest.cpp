@@ -456,6 +456,45 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
     EXPECT_NE (rig.instrument.presetInSlot (20), sound);
 }
 
+TEST_F (ApplicationTest, APresetTransferWhileTheInstrumentIsSilentDisconnectsAndSendsNothing)
+{
+    const auto file = root.getChildFile ("documents").getChildFile ("Lead.preset");
+    file.getParentDirectory().createDirectory();
+    {
+        Preset preset;
+        preset.getBlock().fillWith (0x21);
+        ASSERT_TRUE (saveToFile (preset, file));
+    }
+    juce::MemoryBlock fileBefore;
+    file.loadFileAsData (fileBefore);
+
+    for (auto* code : { "DRLT ", "DRSL " })
+    {
+        SCOPED_TRACE (code);
+        SimulatedRig rig (optionsFrom ("no-active-sensing"));
+        const auto slotBefore = rig.instrument.presetInSlot (5);
+        quarzwellEditorApplication app;
+        app.initialise ({});
+        ASSERT_TRUE (app.isConnected());
+        boxes.clear();
+
+        app.setLastActiveSenseTime (now() - 5000); // nothing heard for five seconds
+        const auto before = rig.instrument.receivedMessages().size();
+        app.actionListenerCallback (juce::String (code) + "5 " + file.getFullPathName());
+        gui_testing::pump (100);
+
+        EXPECT_FALSE (app.isConnected());
+        ASSERT_EQ (boxes.countTitled ("Connection"), 1);
+        EXPECT_EQ (boxes.shown().back().message, "Quarzwell has been disconnected !");
+        EXPECT_EQ (rig.instrument.receivedMessages().size(), before) << "nothing reached the instrument";
+        EXPECT_EQ (rig.instrument.presetInSlot (5), slotBefore);
+        juce::MemoryBlock fileAfter;
+        file.loadFileAsData (fileAfter);
+        EXPECT_EQ (fileAfter, fileBefore);
+        app.shutdown();
+    }
+}
+
 //==============================================================================
 // What the window shows of the link, with real clicks (the X pointer)
 

@@ -142,7 +142,8 @@ TEST (Settings, AnUnansweredGetFailsAndTheNextOneIsMatched)
     uint8_t value = 0x55;
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (getTransmitChannel (*link.output, value));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 25u * 20u) << "25 slices of 20 ms, at least";
+    // 25 slices of 20 ms; the counter's own steps make the figure vary a little.
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 450u);
     EXPECT_EQ (value, 0x55);
 
     link.rig.instrument.updateOptions ([] (SimulatorOptions& o) { o.noReply = false; });
