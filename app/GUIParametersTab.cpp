@@ -54,6 +54,8 @@ GUIParametersTab::GUIParametersTab()
 
     backgroundImage = artwork::parametersPanel();
     setSize (795, 420);
+    // Tab goes round the setting controls and stays among them.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 }
 
 GUIParametersTab::~GUIParametersTab()

@@ -1,6 +1,10 @@
 #include "app/MainAppWindow.h"
 
 #include "app/GUIEditorWindow.h"
+#include "app/GUIParametersTab.h"
+#include "controls/SettingButton.h"
+
+#include <vector>
 
 namespace
 {
@@ -25,6 +29,24 @@ MainAppWindow::MainAppWindow()
 
     editor.reset (new GUIEditorWindow());
     setContentNonOwned (editor.get(), false);
+}
+
+bool MainAppWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::tabKey) && hasKeyboardFocus (false) && editor != nullptr)
+    {
+        auto& tab = editor->getParametersTab();
+        std::vector<SettingButton*> controls;
+        for (auto* c : tab.createKeyboardFocusTraverser()->getAllComponents (&tab))
+            if (auto* control = dynamic_cast<SettingButton*> (c); control != nullptr && control->isShowing() && control->isEnabled())
+                controls.push_back (control);
+        if (! controls.empty())
+        {
+            (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->takeFocusFromKeyboard();
+            return true;
+        }
+    }
+    return juce::DocumentWindow::keyPressed (key);
 }
 
 MainAppWindow::~MainAppWindow()

@@ -18,6 +18,10 @@ public:
     // Asks the running application to quit (its systemRequestedQuit); does not
     // close the window itself. Without an application object it does nothing.
     void closeButtonPressed() override;
+    // The window keeps the keyboard focus when it opens, and Tab only moves
+    // between components inside it: from the window itself, Tab goes to the
+    // first enabled setting control (Shift+Tab to the last).
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void setActionListener (juce::ActionListener* listener);
     void refresh();

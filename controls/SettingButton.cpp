@@ -244,6 +244,16 @@ void SettingButton::focusGained (FocusChangeType cause)
     juce::ImageButton::focusGained (cause);
 }
 
+void SettingButton::takeFocusFromKeyboard()
+{
+    grabKeyboardFocus();
+    if (hasKeyboardFocus (false))
+    {
+        focusRingShown = true;
+        repaint();
+    }
+}
+
 void SettingButton::focusLost (FocusChangeType cause)
 {
     focusRingShown = false;

@@ -60,6 +60,8 @@ public:
     // top down, a knob from its counter-clockwise end); each item's id is its value + 1.
     juce::PopupMenu createValueMenu() const;
     bool isShowingFocusRing() const noexcept { return focusRingShown; }
+    // Takes the keyboard focus as Tab gives it: with the ring.
+    void takeFocusFromKeyboard();
 
     static constexpr int dragPixelsPerStep = 8;
     // Drawn over the picture while disabled.

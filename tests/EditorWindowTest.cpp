@@ -7,13 +7,17 @@
 #include "app/GUIFirmwareTab.h"
 #include "app/GUIParametersTab.h"
 #include "app/MainAppWindow.h"
+#include "controls/SettingButton.h"
 #include "controls/SwitchButton.h"
 #include "platform/Places.h"
 #include "resources/Artwork.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <functional>
+#include <set>
 
 using namespace gui_testing;
 
@@ -590,4 +594,46 @@ TEST (MainWindow, Screenshots)
     }
     pump();
     EXPECT_TRUE (rig.log.messages.isEmpty());
+}
+
+TEST (MainWindow, TabFromTheWindowEntersTheSettingControlsAndGoesRoundThem)
+{
+    WindowRig rig;
+    auto& keyboardPanel = rig.parameters().getKeyboard();
+
+    // While the controls are disabled, Tab finds none to enter.
+    rig.window.grabKeyboardFocus();
+    ASSERT_TRUE (Mouse::pumpUntil (rig.window, [&] { return rig.window.hasKeyboardFocus (false); }, 5000));
+    Keyboard::tap (rig.window, XK_Tab);
+    EXPECT_TRUE (rig.window.hasKeyboardFocus (false));
+
+    rig.window.setConnected (true);
+    rig.window.setSettingsState (SettingsState::read);
+    rig.window.grabKeyboardFocus();
+    ASSERT_TRUE (Mouse::pumpUntil (rig.window, [&] { return rig.window.hasKeyboardFocus (false); }, 5000));
+    Keyboard::tap (rig.window, XK_Tab);
+    auto* first = dynamic_cast<SettingButton*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_EQ (first, &keyboardPanel.getLKeyButton()) << "the top control of the panel first";
+    EXPECT_TRUE (first->isShowingFocusRing());
+
+    // Nine Tabs visit the nine controls, each with its ring, and come back to the first.
+    std::set<juce::Component*> visited;
+    auto* current = first;
+    for (int i = 0; i < 9; ++i)
+    {
+        Keyboard::tap (*current, XK_Tab);
+        current = dynamic_cast<SettingButton*> (juce::Component::getCurrentlyFocusedComponent());
+        ASSERT_NE (current, nullptr) << "the focus left the setting controls";
+        EXPECT_TRUE (current->isShowingFocusRing());
+        visited.insert (current);
+    }
+    EXPECT_EQ (visited.size(), 9u);
+    EXPECT_EQ (current, first);
+
+    // An arrow key steps it: the legato switch from Off to On, one message.
+    rig.log.messages.clear();
+    Keyboard::tap (*current, XK_Up);
+    pump (60);
+    EXPECT_EQ (rig.log.messages, juce::StringArray ("LKEY 1"));
+    saveImage (rig.screenshot(), outputFolder().getChildFile ("main-window-keyboard-focus.png"));
 }
