@@ -637,3 +637,39 @@ TEST (MainWindow, TabFromTheWindowEntersTheSettingControlsAndGoesRoundThem)
     EXPECT_EQ (rig.log.messages, juce::StringArray ("LKEY 1"));
     saveImage (rig.screenshot(), outputFolder().getChildFile ("main-window-keyboard-focus.png"));
 }
+
+TEST (MainWindow, HoveringAControlShowsItsTooltip)
+{
+    WindowRig rig;
+    rig.window.setConnected (true);
+    rig.window.setSettingsState (SettingsState::read);
+    rig.parameters().showReceiveChannel (4);
+    auto& knob = rig.parameters().getMidiChooser().getMidiInButton();
+    ASSERT_EQ (knob.getTooltip(), juce::String ("Receive Channel: Channel 5"));
+
+    // Tooltips show for the active application: the window has the focus.
+    rig.window.grabKeyboardFocus();
+    ASSERT_TRUE (Mouse::pumpUntil (rig.window, [&] { return juce::Process::isForegroundProcess(); }, 5000));
+    Mouse::moveTo (knob, knob.getScreenBounds().getCentre());
+    juce::TooltipWindow* tip = nullptr;
+    ASSERT_TRUE (Mouse::pumpUntil (rig.window, [&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* t = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)); t != nullptr && t->isVisible())
+                tip = t;
+        return tip != nullptr;
+    }, 10000)) << "no tooltip came up";
+    pump (100);
+    EXPECT_LT (tip->getScreenBounds().getCentre().getDistanceFrom (knob.getScreenBounds().getCentre()), 120)
+        << "the tooltip is by the knob";
+
+    // The window with the tooltip over it, as on the screen.
+    const auto windowArea = rig.window.getScreenBounds(), tipArea = tip->getScreenBounds();
+    juce::Image sheet (juce::Image::RGB, windowArea.getWidth(), windowArea.getHeight(), true);
+    {
+        juce::Graphics g (sheet);
+        g.drawImageAt (rig.screenshot(), 0, 0);
+        g.drawImageAt (tip->createComponentSnapshot (tip->getLocalBounds()), tipArea.getX() - windowArea.getX(),
+                       tipArea.getY() - windowArea.getY());
+    }
+    saveImage (sheet, outputFolder().getChildFile ("main-window-tooltip.png"));
+}
