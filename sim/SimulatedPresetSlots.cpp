@@ -87,6 +87,7 @@ bool PresetFaults::parse (const juce::String& item, PresetFaults& faults, juce::
     if (name == "preset-endless-restart") return flag (faults.endlessRestart);
     if (name == "preset-empty-last") return flag (faults.emptyLastPacket);
     if (name == "preset-endless-send-again") return flag (faults.endlessSendAgain);
+    if (name == "preset-no-store") return flag (faults.noStore);
     error = "Unknown simulator option \"" + name + "\" (known: " + describe().joinIntoString (", ") + ").";
     return false;
 }
@@ -96,7 +97,7 @@ juce::StringArray PresetFaults::describe()
     return { "preset-fault-at=P", "preset-no-answer",    "preset-send-again=N", "preset-fd",
              "preset-wrong-sequence", "preset-bad-checksum", "preset-silence", "preset-bare-ack",
              "preset-overlong-packet", "preset-dump-size=N", "preset-endless-send-again",
-             "preset-endless-bad-packet", "preset-restart=N", "preset-endless-restart", "preset-empty-last" };
+             "preset-endless-bad-packet", "preset-restart=N", "preset-endless-restart", "preset-empty-last", "preset-no-store" };
 }
 
 PresetSlots::Preset PresetSlots::contentOf (int slot) const
@@ -145,7 +146,7 @@ bool SimulatedInstrument::handlePresetMessage (const uint8_t* d, int size)
             break;
         case storeSlotCommand:
             // Only a whole upload is stored.
-            if (size >= 11 && p.uploadComplete)
+            if (size >= 11 && p.uploadComplete && ! options.presetFaults.noStore)
                 std::copy (p.upload.begin(), p.upload.end(), p.slots[d[9]].begin());
             p.uploading = p.uploadComplete = false;
             break;

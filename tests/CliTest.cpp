@@ -283,6 +283,7 @@ TEST_F (CliTest, HelpVersionAndUsageErrors)
     const std::vector<std::vector<juce::String>> misuses {
         {}, { "frobnicate" }, { "set" }, { "backup" }, { "get", "--colour" }, { "restore", "a", "b" },
         { "preset" }, { "preset", "pull", "128", "x.preset" }, { "preset", "push", "x.preset", "-1" },
+        { "preset", "push", "x.preset", "128" },
         { "preset", "pull", "three", "x.preset" }, { "firmware" }, { "firmware", "flash" },
     };
     for (auto& args : misuses)
@@ -751,6 +752,11 @@ TEST_F (CliTest, PresetTransfersThatFailSayWhyAndChangeNothing)
     const auto resent = withSimulator ({ "preset", "push", file.getFullPathName(), "6", "--verify" },
                                        "preset-send-again=3,preset-fault-at=2");
     EXPECT_EQ (resent.exitCode, 0) << resent.err;
+
+    // An upload that every message acknowledged but that the slot does not hold fails its check.
+    const auto notStored = withSimulator ({ "preset", "push", file.getFullPathName(), "6", "--verify" }, "preset-no-store");
+    EXPECT_EQ (notStored.exitCode, 3);
+    EXPECT_TRUE (notStored.err.contains ("Slot 6 does not hold the preset of " + file.getFullPathName())) << notStored.err;
 
     EXPECT_EQ (withoutSimulator ({ "preset", "push", file.getFullPathName(), "6" }).exitCode, 2);
     EXPECT_EQ (withoutSimulator ({ "preset", "pull", "6", target.getFullPathName() }).exitCode, 2);
