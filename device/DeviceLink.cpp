@@ -73,11 +73,12 @@ void handleSettingsReply (const juce::MidiMessage& message)
     if (! replyPending.load (std::memory_order_acquire))
         return;
 
-    // Only a SysEx reply with the awaited command ends the wait. Anything else
-    // (a note played meanwhile, a clock, another SysEx) leaves it waiting.
+    // Only a SysEx reply with the awaited command and a value byte ends the
+    // wait. Anything else (a note played meanwhile, a clock, another SysEx, a
+    // frame whose byte 9 is its closing F7) leaves it waiting.
     const uint8_t* d = message.getRawData();
-    if (message.getRawDataSize() >= 10 && d[0] == 0xf0
-        && d[8] == expectedReplyCommand.load (std::memory_order_relaxed))
+    if (message.getRawDataSize() >= 11 && d[0] == 0xf0
+        && d[8] == expectedReplyCommand.load (std::memory_order_relaxed) && d[9] <= 0x7f)
     {
         replyValue.store (d[9], std::memory_order_relaxed);
         replyPending.store (false, std::memory_order_release);

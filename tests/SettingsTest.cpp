@@ -171,6 +171,12 @@ TEST (Settings, ReplyMatchingLooksOnlyAtCommandAndValue)
           { sensing, note, clock, raw (frameBytes ({ 0x04, 0x01, 0x00, 0x01, 0x05, 0x03 })) }, true, 0x03 },
         { "a note alone", { note }, false, 0 },
         { "another command", { raw (frameBytes ({ 0x04, 0x01, 0x00, 0x01, 0x07, 0x03 })) }, false, 0 },
+        { "a frame without a value byte: its F7 is no value", { raw (frameBytes ({ 0x04, 0x01, 0x00, 0x00, 0x05 })) },
+          false, 0 },
+        { "a frame without a value byte, then the reply",
+          { raw (frameBytes ({ 0x04, 0x01, 0x00, 0x00, 0x05 })), raw (frameBytes ({ 0x04, 0x01, 0x00, 0x01, 0x05, 0x03 })) },
+          true, 0x03 },
+        { "a value byte above 7F", { raw (frameBytes ({ 0x04, 0x01, 0x00, 0x01, 0x05, 0x85 })) }, false, 0 },
     };
 
     for (const auto& c : cases)
