@@ -8,6 +8,7 @@ packages=(
     libxcursor-dev libxtst-dev libpng-dev libjpeg-dev fonts-dejavu-core
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool
+    clang libclang-rt-14-dev
 )
 
 missing=()
