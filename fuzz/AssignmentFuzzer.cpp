@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // An argument ends at its first NUL.
-    const std::string argument ((const char*) data, std::find (data, data + size, 0) - data);
+    const std::string argument ((const char*) data, (size_t) (std::find (data, data + size, 0) - data));
 
     InstalledVirtualPorts noInstrument;
     std::FILE* nowhere = std::fopen ("/dev/null", "w");

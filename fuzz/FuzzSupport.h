@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// libFuzzer's entry points, defined by each target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace fuzzing
 {
 using Bytes = std::vector<uint8_t>;

@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             if (! f || (f->command != packetCommand && f->command != lastPacketCommand)
                 || (k > 0 && sent[k] == sent[k - 1]))
                 continue;
-            const auto bytes = unpack (*f);
-            FUZZ_CHECK (bytes.has_value(), "data packet %zu does not decode", k);
-            presetSent.insert (presetSent.end(), bytes->begin(), bytes->end());
+            const auto packet = unpack (*f);
+            FUZZ_CHECK (packet.has_value(), "data packet %zu does not decode", k);
+            presetSent.insert (presetSent.end(), packet->begin(), packet->end());
             endedWithLast = f->command == lastPacketCommand;
         }
         FUZZ_CHECK (presetSent == preset && endedWithLast,

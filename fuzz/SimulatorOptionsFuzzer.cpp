@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const std::string value ((const char*) data, std::find (data, data + size, 0) - data);
+    const std::string value ((const char*) data, (size_t) (std::find (data, data + size, 0) - data));
     if (value.find ("trace") != std::string::npos)
         return 0;
 
