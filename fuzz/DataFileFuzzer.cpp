@@ -1,9 +1,9 @@
-// Any file loaded as a keyed data file with both keys, and checked by the
-// command-line tool as a preset file and as a firmware release file. The
-// payload must be exactly what this target's own reading of the format gives,
-// a load must leave the file as it was, a payload written back must make the
-// same file the format describes, and the tool may only call a file a preset
-// or a release when it is one.
+// Any file loaded as a keyed data file with both keys (and each kind's size
+// bound), and checked by the command-line tool as a preset file and as a
+// firmware release file. The payload must be exactly what this target's own
+// reading of the format gives, a load must leave the file as it was, a payload
+// written back must make the file the format describes, and the tool may only
+// call a file a preset or a release when it is one.
 
 #include "FuzzSupport.h"
 
@@ -38,11 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = scratchFolder().getChildFile ("data.file");
     writeFile (file, data, size);
 
-    for (const char* key : { firmwareKey, presetKey })
+    const struct
     {
-        const auto expected = keyedPayload (bytes, key);
+        const char* key;
+        juce::int64 largest;
+    } kinds[] = { { firmwareKey, largestReleaseFile }, { presetKey, presetFileSize } };
+    for (auto [key, largest] : kinds)
+    {
+        auto expected = keyedPayload (bytes, key);
+        if ((juce::int64) size > largest)
+            expected.reset(); // refused before it is read
         {
-            DataFile loaded (file, key);
+            DataFile loaded (file, key, largest);
             // The input stream exists exactly when there is a payload (an empty one included).
             auto* stream = loaded.getInputStream();
             FUZZ_CHECK ((stream != nullptr) == expected.has_value(), "a file of %zu bytes was %s", size,
@@ -62,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             const Bytes rewritten (expected->rbegin(), expected->rend());
             {
-                DataFile loaded (file, key);
+                DataFile loaded (file, key, largest);
                 loaded.getOutputStream()->write (rewritten.data(), rewritten.size());
             }
             FUZZ_CHECK (contentOf (file) == keyedFile (rewritten, key), "a payload of %zu bytes was stored wrong",

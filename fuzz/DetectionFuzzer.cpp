@@ -52,7 +52,9 @@ Bytes identityReply (FuzzedDataProvider& in, bool& ours, uint8_t* version)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    linkTiming().detectionSleep = 2;
+    // A tenth of the program's wait: replies come within a few milliseconds,
+    // but a loaded machine may hold a thread back longer than that.
+    linkTiming().detectionSleep = 10;
     HWDetector::setIdentityFamily (0x04, 0x00);
     HWDetector::setIdentityMember (0x01, 0x01);
     return 0;
@@ -95,6 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         outputs.back()->setFailsToOpen (in.ConsumeIntegralInRange<int> (0, 5) == 0);
     }
 
+    setFindingContext ([&] {
+        std::string text;
+        for (auto& r : replies)
+            text += "output " + std::to_string (r.output) + " answered on input " + std::to_string (r.input)
+                    + (r.ours ? ": ours, version " + std::to_string (r.version[0]) + "." + std::to_string (r.version[1])
+                                    + "." + std::to_string (r.version[2]) + "." + std::to_string (r.version[3])
+                              : ": not ours")
+                    + "\n";
+        return text;
+    });
     const uint8_t before[4] = { 0x7f, 0x7f, 0x7f, 0x7f };
     deviceState().storeFirmwareVersion (before);
     double lastProgress = 0.0;
@@ -108,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     const std::lock_guard<std::mutex> lock (mutex);
+    const ClearFindingContext clearAtEnd;
     auto& state = deviceState();
     uint8_t version[4];
     state.loadFirmwareVersion (version);

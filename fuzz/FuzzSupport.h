@@ -32,6 +32,10 @@ using Bytes = std::vector<uint8_t>;
 [[noreturn]] void finding (const char* format, ...);
 // What a finding prints after its sentence (the exchange so far, say); empty for nothing.
 void setFindingContext (std::function<std::string()> context);
+struct ClearFindingContext
+{
+    ~ClearFindingContext() { setFindingContext (nullptr); }
+};
 #define FUZZ_CHECK(condition, ...) \
     do { if (! (condition)) ::fuzzing::finding (__VA_ARGS__); } while (false)
 

@@ -10,9 +10,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-fuzz}"
-seconds="${2:-25}"
+seconds="${2:-20}"
 
-targets=(sysex_frame identity_reply detection settings_reply data_file)
+targets=(sysex_frame identity_reply detection settings_reply preset_upload preset_dump data_file backup_parser
+         assignment_parser simulator_options)
 
 "$here/scripts/install-dependencies.sh"
 launcher=()
