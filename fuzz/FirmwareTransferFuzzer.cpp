@@ -30,7 +30,7 @@ bool acceptsMessage (const Bytes& reply, uint8_t sequence)
         return true;
     if (reply.size() - 11 != (n + 6) / 7 * 8)
         return false;
-    const uint8_t status = (uint8_t) ((reply[10] << 1) | (reply[17] & 1));
+    const uint8_t status = rebuild (reply.data() + 10, 1)[0];
     return status == 0x00 || status == 0xfd;
 }
 } // namespace

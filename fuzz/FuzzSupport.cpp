@@ -46,10 +46,7 @@ void finding (const char* format, ...)
 //==============================================================================
 Bytes pack (const Bytes& payload)
 {
-    unsigned sum = 0;
-    for (auto b : payload)
-        sum += b;
-    Bytes out { (uint8_t) (sum & 0x7f) };
+    Bytes out { checksumOf (payload) };
     for (size_t start = 0; start < payload.size(); start += 7)
     {
         uint8_t group[8] = {};
@@ -94,21 +91,33 @@ std::optional<Frame> readFrame (const Bytes& m, bool anyMaker)
     return f;
 }
 
+Bytes rebuild (const uint8_t* groups, size_t n)
+{
+    Bytes out (n);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const uint8_t* group = groups + (k / 7) * 8;
+        const size_t i = k % 7;
+        out[k] = (uint8_t) ((group[i] << 1) | ((group[7] >> i) & 1));
+    }
+    return out;
+}
+
+uint8_t checksumOf (const Bytes& bytes)
+{
+    unsigned sum = 0;
+    for (auto b : bytes)
+        sum += b;
+    return (uint8_t) (sum & 0x7f);
+}
+
 std::optional<Bytes> unpack (const Frame& f)
 {
     const size_t n = f.length;
     if (f.body.empty() || f.body.size() - 1 != (n + 6) / 7 * 8)
         return std::nullopt;
-    Bytes out (n);
-    unsigned sum = 0;
-    for (size_t k = 0; k < n; ++k)
-    {
-        const uint8_t* group = f.body.data() + 1 + (k / 7) * 8;
-        const size_t i = k % 7;
-        out[k] = (uint8_t) ((group[i] << 1) | ((group[7] >> i) & 1));
-        sum += out[k];
-    }
-    if ((sum & 0x7f) != f.body[0])
+    auto out = rebuild (f.body.data() + 1, n);
+    if (checksumOf (out) != f.body[0])
         return std::nullopt;
     return out;
 }

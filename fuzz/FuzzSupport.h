@@ -55,6 +55,9 @@ struct Frame
 // Reads the header of a message: F0 00 i1 i2 04 xx seq n command ... F7. With
 // `anyMaker` the five bytes after F0 are not looked at (receivers don't).
 std::optional<Frame> readFrame (const Bytes& message, bool anyMaker = false);
+// Rebuilds n bytes from their groups (which must hold ceil(n/7) x 8 bytes).
+Bytes rebuild (const uint8_t* groups, size_t n);
+uint8_t checksumOf (const Bytes& bytes);
 // The n bytes of a packed body; nothing when the groups don't fit n or the
 // checksum is wrong.
 std::optional<Bytes> unpack (const Frame& frame);

@@ -25,18 +25,8 @@ Expected expectedUnpack (const uint8_t* m, int size, int n, int position, int pa
 {
     if (position + 1 + packedLength > size || packedLength != (n + 6) / 7 * 8)
         return { -1, Bytes ((size_t) n, 0) };
-    Frame f;
-    f.length = (uint8_t) n;
-    f.body.assign (m + position, m + position + 1 + packedLength);
-    Bytes rebuilt ((size_t) n);
-    unsigned sum = 0;
-    for (int k = 0; k < n; ++k)
-    {
-        const uint8_t* group = m + position + 1 + (k / 7) * 8;
-        rebuilt[(size_t) k] = (uint8_t) ((group[k % 7] << 1) | ((group[7] >> (k % 7)) & 1));
-        sum += rebuilt[(size_t) k];
-    }
-    return { (sum & 0x7f) == m[position] ? 0 : -3, rebuilt };
+    const auto rebuilt = rebuild (m + position + 1, (size_t) n);
+    return { checksumOf (rebuilt) == m[position] ? 0 : -3, rebuilt };
 }
 } // namespace
 
