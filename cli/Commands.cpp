@@ -1,8 +1,11 @@
 #include "Commands.h"
 
 #include "InstrumentLink.h"
+#include "MessageText.h"
 #include "datafile/DataFile.h"
 #include "device/Detection.h"
+#include "device/DeviceState.h"
+#include "device/PortSearch.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/MidiPorts.h"
@@ -12,8 +15,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace
 {
@@ -30,6 +40,29 @@ std::vector<const SettingInfo*> allSettings()
     for (auto& info : settingsTable)
         all.push_back (&info);
     return all;
+}
+
+// The first setting named more than once, or null.
+const SettingInfo* namedTwice (const std::vector<const SettingInfo*>& named)
+{
+    std::set<const SettingInfo*> seen;
+    for (auto* info : named)
+        if (! seen.insert (info).second)
+            return info;
+    return nullptr;
+}
+
+juce::String namedTwiceError (const SettingInfo& info)
+{
+    return juce::String (info.name) + " is named twice: name each setting once.";
+}
+
+juce::var portJson (int index, const juce::String& name)
+{
+    auto* port = new juce::DynamicObject();
+    port->setProperty ("index", index);
+    port->setProperty ("name", name);
+    return juce::var (port);
 }
 } // namespace
 
@@ -49,9 +82,45 @@ void Commands::print (const juce::String& line)
 }
 
 //==============================================================================
-ExitCode Commands::listPorts()
+ExitCode Commands::choosePorts (const juce::String& nameOrIndex)
+{
+    chosenPort = nameOrIndex;
+    if (nameOrIndex.isEmpty())
+    {
+        HWDetector::setSearch (HWDetector::searchAllOutputsAtOnce);
+        return ExitCode::done;
+    }
+    if (! HWDetector::findPortPair (nameOrIndex))
+        return fail (ExitCode::usage, "There is no MIDI output named or numbered \"" + nameOrIndex
+                                          + "\" with an input of the same name; \"quarzwell list\" shows the ports.");
+    // Looked up again at every search: an instrument that restarts (into its
+    // boot loader and back) may come back at another place in the lists.
+    HWDetector::setSearch ([nameOrIndex] {
+        deviceState().instrumentFound = false;
+        if (auto pair = HWDetector::findPortPair (nameOrIndex))
+            HWDetector::askPortPair (pair->input, pair->output);
+    });
+    return ExitCode::done;
+}
+
+ExitCode Commands::listPorts (bool asJson)
 {
     auto& ports = midiPorts();
+    if (asJson)
+    {
+        auto* object = new juce::DynamicObject();
+        const juce::var json (object);
+        for (auto [key, names] : { std::pair { "inputs", ports.getInputNames() },
+                                   std::pair { "outputs", ports.getOutputNames() } })
+        {
+            juce::Array<juce::var> list;
+            for (int i = 0; i < names.size(); ++i)
+                list.add (portJson (i, names[i]));
+            object->setProperty (key, list);
+        }
+        print (juce::JSON::toString (json));
+        return ExitCode::done;
+    }
     for (auto [heading, names] : { std::pair { "MIDI inputs:", ports.getInputNames() },
                                    std::pair { "MIDI outputs:", ports.getOutputNames() } })
     {
@@ -64,13 +133,38 @@ ExitCode Commands::listPorts()
     return ExitCode::done;
 }
 
-ExitCode Commands::detect()
+ExitCode Commands::detect (bool asJson)
 {
     InstrumentLink link;
     uint8_t v[4] {};
-    if (link.connect())
-    {
+    const bool running = link.connect();
+    const bool inBootLoader = ! running && link.connect (InstrumentLink::Target::bootLoader);
+    if (running)
         HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
+
+    if (asJson)
+    {
+        auto* object = new juce::DynamicObject();
+        const juce::var json (object);
+        object->setProperty ("found", running || inBootLoader);
+        if (running || inBootLoader)
+        {
+            const auto& state = deviceState();
+            object->setProperty ("state", running ? "firmware" : "boot-loader");
+            object->setProperty ("input", portJson (state.inputDeviceIndex, link.getInputName()));
+            object->setProperty ("output", portJson (state.outputDeviceIndex, link.getOutput().getName()));
+        }
+        if (running)
+        {
+            object->setProperty ("firmware", versionText (v));
+            object->setProperty ("outdated", HWUpdater::isFirmwareOutdated (v[0], v[1], v[2], v[3]));
+        }
+        print (juce::JSON::toString (json));
+        return running || inBootLoader ? ExitCode::done : notFound();
+    }
+
+    if (running)
+    {
         print ("Quarzwell found: " + link.describePorts() + ".");
         print ("Firmware version: " + versionText (v)
                + (HWUpdater::isFirmwareOutdated (v[0], v[1], v[2], v[3])
@@ -79,13 +173,20 @@ ExitCode Commands::detect()
         return ExitCode::done;
     }
     // An update that stopped half way leaves the instrument in its boot loader.
-    if (link.connect (InstrumentLink::Target::bootLoader))
+    if (inBootLoader)
     {
         print ("Quarzwell found in its boot loader: " + link.describePorts() + ".");
         print ("It waits for a firmware: run \"quarzwell firmware update\".");
         return ExitCode::done;
     }
-    return fail (ExitCode::instrumentNotFound, "No Quarzwell answered on any MIDI port.");
+    return notFound();
+}
+
+ExitCode Commands::notFound()
+{
+    return fail (ExitCode::instrumentNotFound, chosenPort.isEmpty()
+                                                   ? juce::String ("No Quarzwell answered on any MIDI port.")
+                                                   : "No Quarzwell answered on the port \"" + chosenPort + "\".");
 }
 
 ExitCode Commands::connect (InstrumentLink& link)
@@ -99,7 +200,7 @@ ExitCode Commands::connect (InstrumentLink& link)
         return fail (ExitCode::instrumentNotFound,
                      "The Quarzwell waits in its boot loader: \"quarzwell firmware update\" gives it its firmware.");
     }
-    return fail (ExitCode::instrumentNotFound, "No Quarzwell answered on any MIDI port.");
+    return notFound();
 }
 
 ExitCode Commands::readSettings (InstrumentLink& link, const std::vector<const SettingInfo*>& which,
@@ -143,6 +244,8 @@ ExitCode Commands::getSettings (const std::vector<std::string>& names, bool asJs
             return fail (ExitCode::usage, unknownSettingError (name));
         which.push_back (info);
     }
+    if (auto* twice = namedTwice (which))
+        return fail (ExitCode::usage, namedTwiceError (*twice));
     if (which.empty())
         which = allSettings();
 
@@ -158,13 +261,7 @@ ExitCode Commands::getSettings (const std::vector<std::string>& names, bool asJs
         auto* object = new juce::DynamicObject();
         const juce::var json (object);
         for (auto* info : which)
-        {
-            const int value = values[(size_t) info->setting];
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("value", value);
-            entry->setProperty ("meaning", meaningOf (*info, value));
-            object->setProperty (info->name, juce::var (entry));
-        }
+            object->setProperty (info->name, settingJson (*info, values[(size_t) info->setting]));
         print (juce::JSON::toString (json));
         return ExitCode::done;
     }
@@ -185,6 +282,11 @@ ExitCode Commands::setSettings (const std::vector<std::string>& assignments)
             return fail (ExitCode::usage, error);
         wanted.push_back (*parsed);
     }
+    std::vector<const SettingInfo*> named;
+    for (auto& setting : wanted)
+        named.push_back (setting.info);
+    if (auto* twice = namedTwice (named))
+        return fail (ExitCode::usage, namedTwiceError (*twice));
 
     InstrumentLink link;
     if (auto code = connect (link); code != ExitCode::done)
@@ -192,11 +294,12 @@ ExitCode Commands::setSettings (const std::vector<std::string>& assignments)
     return writeSettings (link, wanted);
 }
 
-ExitCode Commands::backupSettings (const juce::File& file)
+ExitCode Commands::backupSettings (const std::optional<juce::File>& file)
 {
-    if (auto code = mayReplace (file, "Overwrite file", file.getFullPathName() + " exists already. Replace it?");
-        code != ExitCode::done)
-        return code;
+    if (file)
+        if (auto code = mayReplace (*file, "Overwrite file", file->getFullPathName() + " exists already. Replace it?");
+            code != ExitCode::done)
+            return code;
 
     InstrumentLink link;
     AllSettings values {};
@@ -204,22 +307,30 @@ ExitCode Commands::backupSettings (const juce::File& file)
         return code;
     if (auto code = readSettings (link, allSettings(), values); code != ExitCode::done)
         return code;
-    if (auto code = writeWhole (file, backupText (values)); code != ExitCode::done)
+    if (! file)
+    {
+        std::fputs (backupText (values).toRawUTF8(), results);
+        std::fflush (results);
+        return ExitCode::done;
+    }
+    if (auto code = writeWhole (*file, backupText (values)); code != ExitCode::done)
         return code;
 
-    print ("The nine settings are saved in " + file.getFullPathName() + ".");
+    print ("The nine settings are saved in " + file->getFullPathName() + ".");
     return ExitCode::done;
 }
 
-ExitCode Commands::restoreSettings (const juce::File& file)
+ExitCode Commands::restoreSettings (const std::optional<juce::File>& file)
 {
     juce::String text;
-    if (auto code = readSmallFile (file, "settings backup", text); code != ExitCode::done)
+    const auto code = file ? readSmallFile (*file, "settings backup", text) : readSmallInput ("settings backup", text);
+    if (code != ExitCode::done)
         return code;
     AllSettings values {};
     juce::String error;
     if (! parseBackup (text, values, error))
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a settings backup: " + error);
+        return fail (ExitCode::fileProblem, (file ? file->getFullPathName() : juce::String ("The standard input"))
+                                                + " is not a settings backup: " + error);
 
     std::vector<SettingValue> wanted;
     for (size_t i = 0; i < settingsTable.size(); ++i)
@@ -261,15 +372,41 @@ ExitCode Commands::readSmallFile (const juce::File& file, const juce::String& ki
     if (file.getSize() > largestSettingsFile)
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a " + kind + ".");
     juce::MemoryBlock bytes;
-    text = {};
     if (! file.loadFileAsData (bytes))
         return fail (ExitCode::fileProblem, "Unable to read " + file.getFullPathName() + ".");
+    return textOf (bytes, file.getFullPathName(), kind, text);
+}
+
+ExitCode Commands::readSmallInput (const juce::String& kind, juce::String& text)
+{
+    // One byte more than a file may hold tells a larger input apart.
+    juce::MemoryBlock bytes ((size_t) largestSettingsFile + 1);
+    size_t filled = 0;
+    while (filled < bytes.getSize())
+    {
+        const auto n = ::read (STDIN_FILENO, static_cast<char*> (bytes.getData()) + filled, bytes.getSize() - filled);
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR)
+            return fail (ExitCode::fileProblem, "Unable to read the standard input.");
+        filled += n > 0 ? (size_t) n : 0;
+    }
+    if (filled > (size_t) largestSettingsFile)
+        return fail (ExitCode::fileProblem, "The standard input is too large to be a " + kind + ".");
+    bytes.setSize (filled);
+    return textOf (bytes, "The standard input", kind, text);
+}
+
+ExitCode Commands::textOf (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& kind,
+                           juce::String& text)
+{
+    text = {};
     if (bytes.isEmpty())
         return ExitCode::done; // no text is still text: the caller judges it
     // A text file holds no NUL and nothing but strict UTF-8.
     const auto read = textFromOutside (static_cast<const char*> (bytes.getData()), bytes.getSize());
     if (! read)
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a " + kind + ": it is not UTF-8 text.");
+        return fail (ExitCode::fileProblem, name + " is not a " + kind + ": it is not UTF-8 text.");
     text = *read;
     return ExitCode::done;
 }
@@ -464,7 +601,7 @@ ExitCode Commands::updateFirmware (const juce::File& file)
         else if (link.connect (InstrumentLink::Target::bootLoader))
             print ("Quarzwell found waiting in its boot loader.");
         else
-            return fail (ExitCode::instrumentNotFound, "No Quarzwell answered on any MIDI port.");
+            return notFound();
     }
 
     if (! consoleDialogs.showOkCancel (DialogIcon::warning, "Firmware update",
@@ -489,5 +626,112 @@ ExitCode Commands::updateFirmware (const juce::File& file)
     }
     else
         print ("Once the Quarzwell has restarted, \"quarzwell detect\" shows its firmware version.");
+    return ExitCode::done;
+}
+
+//==============================================================================
+namespace
+{
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop (int)
+{
+    stopRequested = 1;
+}
+
+// Messages handed from the input's thread to the printing one.
+class MessageQueue
+{
+public:
+    struct Entry
+    {
+        double receivedMs;
+        juce::MidiMessage message;
+    };
+
+    void push (const juce::MidiMessage& message)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            entries.push_back ({ juce::Time::getMillisecondCounterHiRes(), message });
+        }
+        arrived.signal();
+    }
+
+    std::deque<Entry> takeAll (int waitMs)
+    {
+        arrived.wait (waitMs);
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (entries, {});
+    }
+
+private:
+    std::mutex mutex;
+    std::deque<Entry> entries;
+    juce::WaitableEvent arrived;
+};
+} // namespace
+
+ExitCode Commands::monitor (bool raw)
+{
+    MessageQueue queue;
+    InstrumentLink link ([&queue] (const juce::MidiMessage& m) { queue.push (m); });
+    if (! link.connect() && ! link.connect (InstrumentLink::Target::bootLoader))
+        return notFound();
+
+    struct sigaction stop {}, previousInt {}, previousTerm {};
+    stop.sa_handler = requestStop;
+    sigemptyset (&stop.sa_mask);
+    stopRequested = 0;
+    sigaction (SIGINT, &stop, &previousInt);
+    sigaction (SIGTERM, &stop, &previousTerm);
+
+    print ("Listening to the Quarzwell on " + link.describePorts() + ". Ctrl-C stops.");
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    auto line = [&] (double atMs, const char* direction, const juce::String& text) {
+        print (juce::String ((atMs - startMs) / 1000.0, 3).paddedLeft (' ', 9) + "  " + direction + "  " + text);
+    };
+
+    // Active Sensing comes four times a second: counted, and told when
+    // something else comes, every few seconds, and at the end.
+    constexpr double sensingReportMs = 5000;
+    int sensingCount = 0;
+    double sensingSinceMs = startMs;
+    auto reportSensing = [&] (double atMs) {
+        if (sensingCount > 0)
+            line (atMs, "from", (raw ? juce::String ("FE") : juce::String ("Active Sensing")) + " x"
+                                    + juce::String (sensingCount) + " in "
+                                    + juce::String ((atMs - sensingSinceMs) / 1000.0, 1) + " s");
+        sensingCount = 0;
+        sensingSinceMs = atMs;
+    };
+
+    // One request, so that the exchange is seen from its first message.
+    const juce::MidiMessage request (HWDetector::identityRequest, (int) sizeof (HWDetector::identityRequest));
+    HWDetector::sendIdentityRequest (link.getOutput());
+    line (juce::Time::getMillisecondCounterHiRes(), "to  ", raw ? hexOf (request) : describeMessage (request));
+
+    int received = 0;
+    while (stopRequested == 0)
+    {
+        for (auto& entry : queue.takeAll (100))
+        {
+            ++received;
+            if (entry.message.isActiveSense())
+            {
+                ++sensingCount;
+                continue;
+            }
+            reportSensing (entry.receivedMs);
+            line (entry.receivedMs, "from", raw ? hexOf (entry.message) : describeMessage (entry.message));
+        }
+        if (juce::Time::getMillisecondCounterHiRes() - sensingSinceMs >= sensingReportMs)
+            reportSensing (juce::Time::getMillisecondCounterHiRes());
+    }
+    reportSensing (juce::Time::getMillisecondCounterHiRes());
+
+    sigaction (SIGINT, &previousInt, nullptr);
+    sigaction (SIGTERM, &previousTerm, nullptr);
+    print ("Stopped: " + juce::String (received) + " messages from the instrument.");
     return ExitCode::done;
 }

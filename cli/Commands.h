@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ConsoleDialogs;
@@ -32,12 +33,18 @@ class Commands
 public:
     Commands (std::FILE* results, ConsoleDialogs& dialogs);
 
-    ExitCode listPorts();
-    ExitCode detect();
+    // How the instrument is looked for: all outputs at once, or only the port
+    // pair named by `nameOrIndex` when it is not empty (a usage error when no
+    // such pair is listed).
+    ExitCode choosePorts (const juce::String& nameOrIndex);
+
+    ExitCode listPorts (bool asJson);
+    ExitCode detect (bool asJson);
     ExitCode getSettings (const std::vector<std::string>& names, bool asJson);
     ExitCode setSettings (const std::vector<std::string>& assignments);
-    ExitCode backupSettings (const juce::File& file);
-    ExitCode restoreSettings (const juce::File& file);
+    // No file: the standard output, or the standard input.
+    ExitCode backupSettings (const std::optional<juce::File>& file);
+    ExitCode restoreSettings (const std::optional<juce::File>& file);
 
     ExitCode pullPreset (int slot, const juce::File& file);
     ExitCode pushPreset (const juce::File& file, int slot, bool verify);
@@ -47,11 +54,16 @@ public:
     ExitCode checkFirmware (const juce::File& file);
     ExitCode updateFirmware (const juce::File& file);
 
+    // Prints every message from the instrument, one line each, until Ctrl-C
+    // (SIGINT) or SIGTERM; decoded, or in hexadecimal when `raw`.
+    ExitCode monitor (bool raw);
+
 private:
     ExitCode fail (ExitCode code, const juce::String& sentence);
     void print (const juce::String& line);
 
     ExitCode connect (InstrumentLink& link);
+    ExitCode notFound();
     ExitCode readSettings (InstrumentLink& link, const std::vector<const SettingInfo*>& which, AllSettings& values);
     // Sends each value, then reads every one back: a set is never answered.
     ExitCode writeSettings (InstrumentLink& link, const std::vector<SettingValue>& values);
@@ -62,6 +74,11 @@ private:
     ExitCode writeWhole (const juce::File& file, const juce::String& text);
     // The text of a small existing file; fileProblem with the sentence printed otherwise.
     ExitCode readSmallFile (const juce::File& file, const juce::String& kind, juce::String& text);
+    // The same for the standard input.
+    ExitCode readSmallInput (const juce::String& kind, juce::String& text);
+    // The bytes of a small file or input as text; `name` names it in the sentence.
+    ExitCode textOf (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& kind,
+                     juce::String& text);
 
     // A preset file's preset; fileProblem, said, when the file is none.
     ExitCode loadPreset (const juce::File& file, Preset& preset);
@@ -72,4 +89,5 @@ private:
 
     std::FILE* results;
     ConsoleDialogs& consoleDialogs;
+    juce::String chosenPort; // empty: every port is searched
 };

@@ -5,6 +5,8 @@
 #include "device/DeviceState.h"
 #include "presets/PresetTransfer.h"
 
+InstrumentLink::InstrumentLink (Listener l) : listener (std::move (l)) {}
+
 InstrumentLink::~InstrumentLink()
 {
     disconnect();
@@ -35,6 +37,8 @@ juce::String InstrumentLink::describePorts() const
 
 void InstrumentLink::handleIncomingMidiMessage (MidiInputPort*, const juce::MidiMessage& message)
 {
+    if (listener)
+        listener (message);
     // Active Sensing is the instrument's sign of life; the tool's reads and
     // the read-back after every write tell it all it needs.
     if (message.isActiveSense())

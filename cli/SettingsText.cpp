@@ -7,6 +7,9 @@ bool isChannel (const SettingInfo& info)
     return info.setting == Setting::receiveChannel || info.setting == Setting::transmitChannel;
 }
 
+// The byte of "all channels": the receive channel's last value.
+constexpr int allChannels = 16;
+
 // "Curve 2", "curve-2" and "CURVE_2" name the same value.
 juce::String normalised (const juce::String& meaning)
 {
@@ -20,32 +23,77 @@ bool parseNumber (const juce::String& text, int& value)
     value = text.getIntValue();
     return true;
 }
+
+// The byte for a value as written, or -1. `isNumber` tells whether the text was a number.
+int rawFromText (const SettingInfo& info, const juce::String& text, bool& isNumber)
+{
+    int number = -1;
+    isNumber = parseNumber (text, number);
+    if (isChannel (info))
+    {
+        auto channel = normalised (text);
+        if (channel.startsWith ("channel-"))
+            isNumber = parseNumber (channel.fromFirstOccurrenceOf ("-", false, false), number);
+        if (isNumber)
+            return number >= 1 && number <= 16 ? number - 1 : -1;
+        const bool all = channel == "all" || channel == "all-channels";
+        return all && info.maxValue == allChannels ? allChannels : -1;
+    }
+    if (isNumber)
+        return number <= info.maxValue ? number : -1;
+    for (int v = 0; v <= info.maxValue; ++v)
+        if (normalised (text) == normalised (meaningOf (info, v)))
+            return v;
+    return -1;
+}
 } // namespace
 
-juce::String meaningOf (const SettingInfo& info, int value)
+juce::String meaningOf (const SettingInfo& info, int raw)
 {
-    if (value < 0 || value > info.maxValue)
+    if (raw < 0 || raw > info.maxValue)
         return {};
     if (isChannel (info))
-        return value == 16 ? juce::String ("all channels") : "channel " + juce::String (value + 1);
-    return info.valueNames[(size_t) value];
+        return raw == allChannels ? juce::String ("all channels") : "channel " + juce::String (raw + 1);
+    return info.valueNames[(size_t) raw];
 }
 
-juce::String describeSetting (const SettingInfo& info, int value)
+juce::String valueText (const SettingInfo& info, int raw)
 {
-    const auto meaning = meaningOf (info, value);
-    return juce::String (info.name) + "=" + juce::String (value) + " ("
-           + (meaning.isEmpty() ? juce::String ("not a known value") : meaning) + ")";
+    if (raw < 0 || raw > info.maxValue)
+        return {};
+    if (isChannel (info))
+        return raw == allChannels ? juce::String ("all") : juce::String (raw + 1);
+    return juce::String (raw);
+}
+
+juce::String describeSetting (const SettingInfo& info, int raw)
+{
+    const auto text = valueText (info, raw);
+    if (text.isEmpty())
+        return juce::String (info.name) + "=? (byte " + juce::String (raw) + ", not a known value)";
+    return juce::String (info.name) + "=" + text + " (" + meaningOf (info, raw) + ")";
+}
+
+juce::var settingJson (const SettingInfo& info, int raw)
+{
+    const auto text = valueText (info, raw);
+    auto* entry = new juce::DynamicObject();
+    const juce::var json (entry);
+    entry->setProperty ("value", text.isEmpty()                        ? juce::var()
+                                 : text.containsOnly ("0123456789") ? juce::var (text.getIntValue())
+                                                                    : juce::var (text));
+    entry->setProperty ("meaning", meaningOf (info, raw));
+    entry->setProperty ("raw", raw);
+    return json;
 }
 
 juce::String rangeOf (const SettingInfo& info)
 {
-    juce::String range = "0 to " + juce::String (info.maxValue) + " (";
     if (isChannel (info))
-        range << "0 to 15 for channels 1 to 16" << (info.maxValue == 16 ? ", 16 for all channels" : "");
-    else
-        for (int v = 0; v <= info.maxValue; ++v)
-            range << (v > 0 ? ", " : "") << v << " " << meaningOf (info, v);
+        return juce::String ("1 to 16 (MIDI channels)") + (info.maxValue == allChannels ? " or all" : "");
+    juce::String range = "0 to " + juce::String (info.maxValue) + " (";
+    for (int v = 0; v <= info.maxValue; ++v)
+        range << (v > 0 ? ", " : "") << v << " " << meaningOf (info, v);
     return range + ")";
 }
 
@@ -68,8 +116,12 @@ juce::String unknownSettingError (const juce::String& name)
 std::optional<SettingValue> parseAssignment (const juce::String& text, juce::String& error)
 {
     auto assignment = text.trim();
+    juce::String note; // the "(meaning)" this tool prints after a value
     if (assignment.endsWithChar (')') && assignment.containsChar ('('))
+    {
+        note = assignment.fromLastOccurrenceOf ("(", false, false).dropLastCharacters (1).trim();
         assignment = assignment.upToLastOccurrenceOf ("(", false, false).trim();
+    }
 
     if (! assignment.containsChar ('='))
     {
@@ -77,7 +129,7 @@ std::optional<SettingValue> parseAssignment (const juce::String& text, juce::Str
         return std::nullopt;
     }
     const auto name = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-    const auto valueText = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    const auto valueWritten = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
 
     const auto* info = findSetting (name);
     if (info == nullptr)
@@ -86,21 +138,23 @@ std::optional<SettingValue> parseAssignment (const juce::String& text, juce::Str
         return std::nullopt;
     }
 
-    int value = -1;
-    const bool isNumber = parseNumber (valueText, value);
-    if (! isNumber)
-        for (int v = 0; v <= info->maxValue && ! isChannel (*info); ++v)
-            if (normalised (valueText) == normalised (meaningOf (*info, v)))
-                value = v;
-
-    if (value < 0 || value > info->maxValue)
+    bool isNumber = false;
+    const int raw = rawFromText (*info, valueWritten, isNumber);
+    if (raw < 0)
     {
-        error = (isNumber ? "The value " + valueText + " is out of range for "
-                          : "\"" + valueText + "\" is not a value of ")
+        error = (isNumber ? "The value " + valueWritten + " is out of range for "
+                          : "\"" + valueWritten + "\" is not a value of ")
                 + info->name + ": it takes " + rangeOf (*info) + ".";
         return std::nullopt;
     }
-    return SettingValue { info, (uint8_t) value };
+    // A line such as "transmit-channel=9 (channel 10)" says two things; neither is guessed.
+    if (note.isNotEmpty() && normalised (note) != normalised (meaningOf (*info, raw)))
+    {
+        error = "\"" + text.trim() + "\" contradicts itself: " + valueWritten + " means " + meaningOf (*info, raw)
+                + (isChannel (*info) ? " (channels count from 1)." : ".");
+        return std::nullopt;
+    }
+    return SettingValue { info, (uint8_t) raw };
 }
 
 juce::String backupText (const AllSettings& values)

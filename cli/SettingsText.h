@@ -9,12 +9,26 @@
 
 // The nine settings as text: "note-priority=2 (High)" on the command line, in
 // its output and in settings backup files.
+//
+// A value is written as the instrument's panel shows it. The two MIDI
+// channels count from 1 as musicians do: "1" to "16", and "all" for the
+// receive channel; the byte the instrument keeps is the channel minus 1 (16
+// for all). Every other setting is written as its byte. Meanings ("high",
+// "curve-3", "channel 3", "all channels") are accepted wherever a value is.
 
-// What a value means, e.g. "High" or "channel 3"; empty for a value outside the table.
-juce::String meaningOf (const SettingInfo& info, int value);
-// "note-priority=2 (High)"
-juce::String describeSetting (const SettingInfo& info, int value);
-// "0 to 2 (0 Last, 1 Low, 2 High)"
+// What a byte means, e.g. "High" or "channel 3"; empty for a byte outside the table.
+juce::String meaningOf (const SettingInfo& info, int raw);
+// The value as written: "3" for channel 3 (byte 2), "all" for byte 16 of the
+// receive channel, the byte itself for the other settings; empty for a byte
+// outside the table.
+juce::String valueText (const SettingInfo& info, int raw);
+// "note-priority=2 (High)", "receive-channel=all (all channels)"; a byte outside
+// the table as "transmit-channel=? (byte 16, not a known value)".
+juce::String describeSetting (const SettingInfo& info, int raw);
+// { "value": the value as written (a number, "all", null for a byte outside
+// the table), "meaning": its meaning, "raw": the byte the instrument keeps }
+juce::var settingJson (const SettingInfo& info, int raw);
+// "0 to 2 (0 Last, 1 Low, 2 High)", "1 to 16 (MIDI channels) or all"
 juce::String rangeOf (const SettingInfo& info);
 
 const SettingInfo* findSetting (const juce::String& name);
@@ -24,12 +38,12 @@ juce::String unknownSettingError (const juce::String& name);
 struct SettingValue
 {
     const SettingInfo* info = nullptr;
-    uint8_t value = 0;
+    uint8_t value = 0; // the byte the instrument keeps
 };
 
-// Reads "NAME=VALUE", VALUE a number or a meaning ("high", "on", "curve-2"); a
-// trailing "(meaning)" as this tool prints it is allowed and ignored. On
-// failure, the sentence that says why.
+// Reads "NAME=VALUE", VALUE as written above or a meaning. A trailing
+// "(meaning)", as this tool prints it, must agree with the value. On failure,
+// the sentence that says why.
 std::optional<SettingValue> parseAssignment (const juce::String& text, juce::String& error);
 
 // A backup holds each of the nine settings once, in table order.

@@ -32,6 +32,14 @@ const char* const exitCodesHelp = "Exit codes:\n"
                                   "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
                                   "system's MIDI ports (see the README for its options).";
 
+const char* const valuesHelp =
+    "Values: receive-channel 1 to 16 or all, transmit-channel 1 to 16 (MIDI channels as musicians count\n"
+    "them; the instrument keeps the channel minus 1, and 16 for all); every other setting takes the\n"
+    "number that the instrument keeps: audio-gate-threshold 0 High, 1 Medium, 2 Low; note-priority\n"
+    "0 Last, 1 Low, 2 High; legato-mode, lfo-key-retrigger and arpeggiator-hold 0 Off, 1 On;\n"
+    "velocity-response and aftertouch-response 0 to 2 (Curve 1 to Curve 3). A meaning may stand for\n"
+    "its value: high, on, curve-3, all, \"channel 10\".";
+
 // Detection writes two diagnostic lines to the standard output. The tool's
 // standard output carries its results (JSON among them), so those lines go to
 // the standard error with --verbose and nowhere otherwise. Returns the stream
@@ -71,6 +79,7 @@ std::optional<juce::File> fileArgument (const std::string& path)
         return std::nullopt;
     return juce::File (*folderText).getChildFile (*text);
 }
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -84,27 +93,38 @@ int main (int argc, char** argv)
     app.fallthrough(); // --yes and --verbose may also follow the subcommand
 
     bool assumeYes = false, verbose = false;
+    std::string port;
     app.add_flag ("-y,--yes", assumeYes, "Answer yes to every question (needed when the input is not a terminal)");
     app.add_flag ("-v,--verbose", verbose, "Show the detection's diagnostic lines on the standard error");
+    app.add_option ("-p,--port", port,
+                    "Talk to the instrument on this MIDI output (a name or a number, as \"list\" shows them) and "
+                    "the input of the same name, without searching the others");
 
+    bool asJson = false;
     auto* list = app.add_subcommand ("list", "List the MIDI inputs and outputs");
+    list->add_flag ("--json", asJson, "Print them as a JSON object");
     auto* detect = app.add_subcommand ("detect", "Find the instrument and show its ports and firmware version");
+    detect->add_flag ("--json", asJson, "Print the outcome as a JSON object");
 
     std::vector<std::string> names;
-    bool asJson = false;
     auto* get = app.add_subcommand ("get", "Print settings with their meanings (all nine when none is named)");
     get->add_option ("NAME", names, "Settings to read, e.g. note-priority");
-    get->add_flag ("--json", asJson, "Print them as a JSON object");
+    get->add_flag ("--json", asJson,
+                   "Print them as a JSON object: for each its value as the text shows it, its meaning, and raw, "
+                   "the byte the instrument keeps");
+    get->footer (valuesHelp);
 
     std::vector<std::string> assignments;
     auto* set = app.add_subcommand ("set", "Change settings; each is read back afterwards");
-    set->add_option ("NAME=VALUE", assignments, "e.g. note-priority=2 or note-priority=high")->required();
+    set->add_option ("NAME=VALUE", assignments, "e.g. note-priority=2, note-priority=high, receive-channel=all")
+        ->required();
+    set->footer (valuesHelp);
 
     std::string backupPath, restorePath;
     auto* backup = app.add_subcommand ("backup", "Save all nine settings to a small text file");
-    backup->add_option ("FILE", backupPath, "The backup file to write")->required();
+    backup->add_option ("FILE", backupPath, "The backup file to write (- for the standard output)")->required();
     auto* restore = app.add_subcommand ("restore", "Write the settings of a backup file to the instrument");
-    restore->add_option ("FILE", restorePath, "A file written by backup")->required();
+    restore->add_option ("FILE", restorePath, "A file written by backup (- for the standard input)")->required();
 
     auto* preset = app.add_subcommand ("preset", "Move presets between the instrument's slots and preset files");
     preset->require_subcommand (1);
@@ -133,6 +153,11 @@ int main (int argc, char** argv)
     auto* update = firmware->add_subcommand ("update", "Send the firmware of a release file to the instrument");
     update->add_option ("FILE", releasePath, releaseHelp);
 
+    bool raw = false;
+    auto* monitor = app.add_subcommand ("monitor", "Print every message from the instrument, one line each, until "
+                                                   "Ctrl-C: for troubleshooting");
+    monitor->add_flag ("--raw", raw, "Print the bytes in hexadecimal instead of their meaning");
+
     if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
     {
         std::fprintf (stderr, "quarzwell: argument %d is not UTF-8 text.\n", bad);
@@ -153,7 +178,8 @@ int main (int argc, char** argv)
     juce::File file;
     for (auto* path : { &backupPath, &restorePath, &presetPath, &releasePath })
     {
-        if (path->empty())
+        // "-" stands for the standard output (backup) or input (restore).
+        if (path->empty() || *path == "-")
             continue;
         const auto named = fileArgument (*path);
         if (! named)
@@ -178,32 +204,35 @@ int main (int argc, char** argv)
     auto ports = installPortsFromEnvironment();
 
     Commands commands (results, consoleDialogs);
-    ExitCode code = ExitCode::usage;
-    if (*list)
-        code = commands.listPorts();
-    else if (*detect)
-        code = commands.detect();
-    else if (*get)
-        code = commands.getSettings (names, asJson);
-    else if (*set)
-        code = commands.setSettings (assignments);
-    else if (*backup)
-        code = commands.backupSettings (file);
-    else if (*restore)
-        code = commands.restoreSettings (file);
-    else if (*pull)
-        code = commands.pullPreset (slot, file);
-    else if (*push)
-        code = commands.pushPreset (file, slot, verify);
-    else if (*show)
-        code = commands.showPreset (file);
-    else if (*checkPreset)
-        code = commands.checkPreset (file);
-    else if (*checkRelease || *update)
-    {
+    auto runCommand = [&] {
+        if (*list)
+            return commands.listPorts (asJson);
+        if (*detect)
+            return commands.detect (asJson);
+        if (*get)
+            return commands.getSettings (names, asJson);
+        if (*set)
+            return commands.setSettings (assignments);
+        if (*backup)
+            return commands.backupSettings (backupPath == "-" ? std::nullopt : std::optional (file));
+        if (*restore)
+            return commands.restoreSettings (restorePath == "-" ? std::nullopt : std::optional (file));
+        if (*pull)
+            return commands.pullPreset (slot, file);
+        if (*push)
+            return commands.pushPreset (file, slot, verify);
+        if (*show)
+            return commands.showPreset (file);
+        if (*checkPreset)
+            return commands.checkPreset (file);
+        if (*monitor)
+            return commands.monitor (raw);
         const auto release = releasePath.empty() ? HWUpdater::releaseFile() : file;
-        code = *update ? commands.updateFirmware (release) : commands.checkFirmware (release);
-    }
+        return *update ? commands.updateFirmware (release) : commands.checkFirmware (release);
+    };
+    auto code = commands.choosePorts (textFromOutside (port).value_or (juce::String()));
+    if (code == ExitCode::done)
+        code = runCommand();
 
     ports.reset();
     setDialogs (nullptr);

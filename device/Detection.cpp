@@ -171,8 +171,24 @@ void setPresenter (Presenter p)
     presenter() = std::move (p);
 }
 
+namespace
+{
+Search& search()
+{
+    static Search s;
+    return s;
+}
+} // namespace
+
+void setSearch (Search s)
+{
+    search() = std::move (s);
+}
+
 void detect()
 {
+    if (search())
+        return search()();
     DetectionRun run;
     if (presenter())
         presenter() (run);

@@ -61,6 +61,12 @@ private:
 using Presenter = std::function<void (DetectionRun&)>;
 void setPresenter (Presenter presenter);
 
-// Runs one detection through the presenter. The caller holds detectionLock.
+// Another way to search that fills DeviceState as a run does (PortSearch.h):
+// the command-line tool's. Empty, the default, restores the run above.
+using Search = std::function<void()>;
+void setSearch (Search search);
+
+// Runs one detection: the search when one is set, otherwise one run through
+// the presenter. The caller holds detectionLock.
 void detect();
 } // namespace HWDetector

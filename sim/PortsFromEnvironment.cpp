@@ -40,6 +40,14 @@ std::unique_ptr<InstalledPorts> installPortsFromEnvironment()
         return installed;
     }
 
+    // Listed first, as ALSA lists its "Midi Through" port before any device:
+    // what goes out on one comes back on its input, and nothing answers.
+    for (int i = 0; i < options.throughPorts; ++i)
+    {
+        const auto name = "Midi Through Port-" + juce::String (i);
+        auto source = installed->virtualPorts.addSource (name);
+        installed->virtualPorts.addSink (name, [source] (const juce::MidiMessage& m) { source->send (m); });
+    }
     installed->instrument = std::make_unique<SimulatedInstrument> (std::move (options));
     installed->instrument->attachTo (installed->virtualPorts);
     return installed;

@@ -120,6 +120,12 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
                 return false;
             options.activeSensingJitterMs = number;
         }
+        else if (name == "through-ports")
+        {
+            if (! option.number (number, 0, 16))
+                return false;
+            options.throughPorts = number;
+        }
         else if (name == "bootloader") { if (! flag (options.startInBootLoader)) return false; }
         else if (name == "no-identity") { if (! flag (options.noIdentity)) return false; }
         else if (name == "no-reply") { if (! flag (options.noReply)) return false; }
@@ -145,7 +151,7 @@ juce::StringArray SimulatorOptions::describe()
     juce::StringArray names { "version=A.B.C.D",  "bootloader",   "trace=PATH",   "no-identity", "no-reply",
                               "answer-limit=N",   "late-reply=MS", "wrong-command", "device-id=N", "foreign-maker",
                               "member=A.B",       "no-active-sensing", "sensing-interval=MS", "sensing-jitter=MS",
-                              "noise",            "oversize",     "truncated-identity" };
+                              "noise",            "oversize",     "truncated-identity", "through-ports=N" };
     names.addArray (BootLoaderOptions::describe());
     names.addArray (PresetFaults::describe());
     return names;

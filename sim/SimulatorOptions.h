@@ -50,6 +50,7 @@ struct SimulatorOptions
     bool noise = false;               // a note and an unrelated SysEx before every answer
     bool oversize = false;            // a 60-byte SysEx before every answer
     bool truncatedIdentity = false;   // its Identity Reply is cut short
+    int throughPorts = 0;             // port pairs listed before it that only pass messages on, like ALSA's "Midi Through"
     PresetFaults presetFaults;        // the faults of its preset dumps and uploads
     BootLoaderOptions bootLoader;     // the boot loader's faults
 

@@ -35,6 +35,7 @@ private:
 void printUsage()
 {
     std::printf ("Usage: quarzwell-sim [OPTION[,OPTION...]]...\n"
+                 "       quarzwell-sim --help | --version\n"
                  "Runs the simulated Quarzwell on MIDI ports named \"%s\" until it is stopped\n"
                  "(Ctrl+C). The options are those of QUARZWELL_SIMULATOR, given as arguments or\n"
                  "comma-separated:\n",
@@ -57,7 +58,7 @@ class SimulatorApplication final : public juce::JUCEApplicationBase
 {
 public:
     const juce::String getApplicationName() override { return SimulatedInstrument::portName; }
-    const juce::String getApplicationVersion() override { return "1.0"; }
+    const juce::String getApplicationVersion() override { return QUARZWELL_VERSION; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override
@@ -73,6 +74,11 @@ public:
         if (arguments.contains ("--help") || arguments.contains ("-h"))
         {
             printUsage();
+            return quit();
+        }
+        if (arguments.contains ("--version"))
+        {
+            std::printf ("quarzwell-sim %s\n", QUARZWELL_VERSION);
             return quit();
         }
 

@@ -78,6 +78,12 @@ protected:
     ToolRun runWithBytes (std::vector<std::string> args, const std::string* simulatorSetting,
                           const juce::String& input = {})
     {
+        return finish (start (std::move (args), simulatorSetting, input));
+    }
+
+    // Starts the tool as `run` does; finish() waits for it and collects what it wrote.
+    pid_t start (std::vector<std::string> args, const std::string* simulatorSetting, const juce::String& input = {})
+    {
         const auto outFile = folder.getChildFile ("out.txt"), errFile = folder.getChildFile ("err.txt");
         const auto inFile = folder.getChildFile ("in.txt");
         inFile.replaceWithText (input);
@@ -113,13 +119,22 @@ protected:
         pid_t pid = 0;
         const int spawned = posix_spawn (&pid, QUARZWELL_TOOL, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
-
-        ToolRun result;
         if (spawned != 0)
         {
             ADD_FAILURE() << "could not start " << QUARZWELL_TOOL;
-            return result;
+            return -1;
         }
+        return pid;
+    }
+
+    juce::String outputSoFar() const { return folder.getChildFile ("out.txt").loadFileAsString(); }
+
+    ToolRun finish (pid_t pid)
+    {
+        ToolRun result;
+        if (pid < 0)
+            return result;
+        const auto outFile = folder.getChildFile ("out.txt"), errFile = folder.getChildFile ("err.txt");
         int status = 0;
         const bool ended = waitUntil ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, 120000);
         if (! ended)
@@ -244,8 +259,8 @@ std::vector<uint8_t> bytesOfBlock (const juce::MemoryBlock& block)
 }
 
 // The simulated instrument's settings when it starts.
-const char* const defaultSettings = "receive-channel=0 (channel 1)\n"
-                                    "transmit-channel=0 (channel 1)\n"
+const char* const defaultSettings = "receive-channel=1 (channel 1)\n"
+                                    "transmit-channel=1 (channel 1)\n"
                                     "audio-gate-threshold=1 (Medium)\n"
                                     "note-priority=0 (Last)\n"
                                     "legato-mode=1 (On)\n"
@@ -376,16 +391,21 @@ TEST_F (CliTest, GetsSettingsAsTextAndAsJson)
     EXPECT_EQ (all.out, defaultSettings);
 
     const auto some = withSimulator ({ "get", "note-priority", "receive-channel" });
-    EXPECT_EQ (some.out, "note-priority=0 (Last)\nreceive-channel=0 (channel 1)\n");
+    EXPECT_EQ (some.out, "note-priority=0 (Last)\nreceive-channel=1 (channel 1)\n");
 
-    const auto json = withSimulator ({ "get", "--json", "audio-gate-threshold", "legato-mode" });
+    const auto json = withSimulator ({ "get", "--json", "audio-gate-threshold", "legato-mode", "transmit-channel" });
     EXPECT_EQ (json.exitCode, 0) << json.err;
     const auto parsed = juce::JSON::parse (json.out);
     ASSERT_TRUE (parsed.isObject()) << json.out;
+    EXPECT_EQ (parsed.getDynamicObject()->getProperties().size(), 3);
     EXPECT_EQ ((int) parsed["audio-gate-threshold"]["value"], 1);
     EXPECT_EQ (parsed["audio-gate-threshold"]["meaning"].toString(), "Medium");
     EXPECT_EQ ((int) parsed["legato-mode"]["value"], 1);
     EXPECT_EQ (parsed["legato-mode"]["meaning"].toString(), "On");
+    // Channel 1 is the byte 0 inside the instrument.
+    EXPECT_EQ ((int) parsed["transmit-channel"]["value"], 1);
+    EXPECT_EQ ((int) parsed["transmit-channel"]["raw"], 0);
+    EXPECT_EQ (parsed["transmit-channel"]["meaning"].toString(), "channel 1");
 }
 
 TEST_F (CliTest, GetFailsClearly)
@@ -414,9 +434,9 @@ TEST_F (CliTest, GetFailsClearly)
 
 TEST_F (CliTest, SetsByNumberOrMeaningAndReadsBack)
 {
-    const auto r = withSimulator ({ "set", "note-priority=high", "receive-channel=16", "velocity-response=curve-3" });
+    const auto r = withSimulator ({ "set", "note-priority=high", "receive-channel=all", "velocity-response=curve-3" });
     EXPECT_EQ (r.exitCode, 0) << r.err;
-    EXPECT_EQ (r.out, "note-priority=2 (High)\nreceive-channel=16 (all channels)\nvelocity-response=2 (Curve 3)\n");
+    EXPECT_EQ (r.out, "note-priority=2 (High)\nreceive-channel=all (all channels)\nvelocity-response=2 (Curve 3)\n");
 
     const auto sets = setsSent();
     EXPECT_EQ (sets.at (0x0b), std::vector<uint8_t> { 2 });
@@ -437,8 +457,10 @@ TEST_F (CliTest, SetRefusesValuesOutsideTheRangeBeforeSendingAnything)
     };
     const Case cases[] {
         { "note-priority=3", "The value 3 is out of range for note-priority: it takes 0 to 2 (0 Last, 1 Low, 2 High)." },
-        { "receive-channel=17", "it takes 0 to 16 (0 to 15 for channels 1 to 16, 16 for all channels)." },
-        { "transmit-channel=16", "it takes 0 to 15 (0 to 15 for channels 1 to 16)." },
+        { "receive-channel=17", "The value 17 is out of range for receive-channel: it takes 1 to 16 (MIDI channels) or all." },
+        { "receive-channel=0", "The value 0 is out of range for receive-channel" },
+        { "transmit-channel=all", "\"all\" is not a value of transmit-channel: it takes 1 to 16 (MIDI channels)." },
+        { "transmit-channel=17", "it takes 1 to 16 (MIDI channels)." },
         { "legato-mode=maybe", "\"maybe\" is not a value of legato-mode: it takes 0 to 1 (0 Off, 1 On)." },
         { "legato-mode=-1", "is not a value of legato-mode" },
         { "legato-mode", "is not of the form NAME=VALUE" },
@@ -475,8 +497,8 @@ TEST_F (CliTest, BackupRestoredOntoAnInstrumentWhoseSettingsDiffer)
     // The same file as another instrument's backup: every value differs from
     // the simulated instrument's.
     const char* other = "# from the studio's other Quarzwell\n"
-                        "receive-channel=16 (all channels)\n"
-                        "transmit-channel=9\n"
+                        "receive-channel=all (all channels)\n"
+                        "transmit-channel=10\n"
                         "audio-gate-threshold=2 (Low)\n"
                         "note-priority=1 (Low)\n"
                         "\n"
@@ -488,7 +510,7 @@ TEST_F (CliTest, BackupRestoredOntoAnInstrumentWhoseSettingsDiffer)
     backupFile.replaceWithText (other);
     const auto restore = withSimulator ({ "restore", backupFile.getFullPathName() });
     ASSERT_EQ (restore.exitCode, 0) << restore.err;
-    EXPECT_EQ (restore.out, "receive-channel=16 (all channels)\ntransmit-channel=9 (channel 10)\n"
+    EXPECT_EQ (restore.out, "receive-channel=all (all channels)\ntransmit-channel=10 (channel 10)\n"
                             "audio-gate-threshold=2 (Low)\nnote-priority=1 (Low)\nlegato-mode=0 (Off)\n"
                             "lfo-key-retrigger=0 (Off)\nvelocity-response=0 (Curve 1)\n"
                             "aftertouch-response=2 (Curve 3)\narpeggiator-hold=1 (On)\n");
@@ -514,6 +536,10 @@ TEST_F (CliTest, RestoreRefusesABadBackupWithoutTouchingTheInstrument)
         { complete.replace ("legato-mode", "legato"), "line 5: There is no setting named \"legato\"" },
         { "receive-channel=16\nnote-priority", "line 2: \"note-priority\" is not of the form NAME=VALUE" },
         { "", "it does not hold receive-channel." },
+        // A channel written as the byte the instrument keeps, with the
+        // channel it means beside it, is not taken for another channel.
+        { complete.replace ("transmit-channel=1 (channel 1)", "transmit-channel=9 (channel 10)"),
+          "line 2: \"transmit-channel=9 (channel 10)\" contradicts itself: 9 means channel 9 (channels count from 1)." },
     };
     const auto file = folder.getChildFile ("bad.txt");
     for (auto& c : cases)
@@ -576,6 +602,220 @@ TEST_F (CliTest, BackupAsksBeforeReplacingAFile)
     const auto nowhere = withSimulator ({ "backup", folder.getChildFile ("no/such/folder.txt").getFullPathName() });
     EXPECT_EQ (nowhere.exitCode, 4);
     EXPECT_TRUE (nowhere.err.contains ("does not exist")) << nowhere.err;
+}
+
+TEST_F (CliTest, EveryMeaningStandsForItsValue)
+{
+    // Each setting once, by a meaning as "get" prints it or as a user types it.
+    const auto r = withSimulator ({ "set", "receive-channel=All Channels", "transmit-channel=channel 10",
+                                    "audio-gate-threshold=medium", "note-priority=High", "legato-mode=off",
+                                    "lfo-key-retrigger=OFF", "velocity-response=curve-3",
+                                    "aftertouch-response=Curve 2", "arpeggiator-hold=on" });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (r.out, "receive-channel=all (all channels)\ntransmit-channel=10 (channel 10)\n"
+                      "audio-gate-threshold=1 (Medium)\nnote-priority=2 (High)\nlegato-mode=0 (Off)\n"
+                      "lfo-key-retrigger=0 (Off)\nvelocity-response=2 (Curve 3)\naftertouch-response=1 (Curve 2)\n"
+                      "arpeggiator-hold=1 (On)\n");
+    const uint8_t expected[] = { 16, 9, 1, 2, 0, 0, 2, 1, 1 };
+    const auto sets = setsSent();
+    for (size_t i = 0; i < settingsTable.size(); ++i)
+        EXPECT_EQ (sets.at (settingsTable[i].setCommand), std::vector<uint8_t> { expected[i] }) << settingsTable[i].name;
+
+    // Channels count from 1: channel 16 is the byte 15, channel 1 the byte 0.
+    trace.deleteFile();
+    const auto numbers = withSimulator ({ "set", "receive-channel=16", "transmit-channel=1" });
+    ASSERT_EQ (numbers.exitCode, 0) << numbers.err;
+    EXPECT_EQ (numbers.out, "receive-channel=16 (channel 16)\ntransmit-channel=1 (channel 1)\n");
+    EXPECT_EQ (setsSent().at (0x05), std::vector<uint8_t> { 15 });
+    EXPECT_EQ (setsSent().at (0x07), std::vector<uint8_t> { 0 });
+}
+
+TEST_F (CliTest, ASettingNamedTwiceIsAUsageError)
+{
+    const std::vector<std::vector<juce::String>> commands {
+        { "set", "legato-mode=1", "note-priority=2", "legato-mode=0" },
+        { "set", "legato-mode=on", "legato-mode=1" },
+        { "get", "legato-mode", "note-priority", "legato-mode" },
+    };
+    for (auto& args : commands)
+    {
+        SCOPED_TRACE (juce::StringArray (args.data(), (int) args.size()).joinIntoString (" "));
+        const auto r = withSimulator (args);
+        EXPECT_EQ (r.exitCode, 1);
+        EXPECT_EQ (r.err, "quarzwell: legato-mode is named twice: name each setting once.\n");
+        EXPECT_TRUE (r.out.isEmpty());
+        EXPECT_TRUE (traced ("in").empty()); // the instrument was not even looked for
+    }
+}
+
+TEST_F (CliTest, PortOptionTalksToThatPairWithoutASearch)
+{
+    // A port pair that only passes messages on, listed first as ALSA lists "Midi Through".
+    const juce::String throughPort = "through-ports=1";
+    const auto list = withSimulator ({ "list" }, throughPort);
+    EXPECT_TRUE (list.out.contains ("0: Midi Through Port-0\n  1: Quarzwell Simulator\nMIDI outputs:")) << list.out;
+
+    auto identityRequestsReceived = [this] {
+        int count = 0;
+        for (auto& m : traced ("in"))
+            count += m.bytes == std::vector<uint8_t> { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 } ? 1 : 0;
+        return count;
+    };
+
+    const auto searched = withSimulator ({ "detect" }, throughPort);
+    EXPECT_EQ (searched.exitCode, 0) << searched.err;
+    EXPECT_TRUE (searched.out.contains ("input 1 \"Quarzwell Simulator\", output 1 \"Quarzwell Simulator\""))
+        << searched.out;
+
+    for (std::vector<juce::String> args : { std::vector<juce::String> { "--port", "Quarzwell Simulator", "get", "legato-mode" },
+                                            { "-p", "1", "get", "legato-mode" },
+                                            { "get", "legato-mode", "--port", "1" } })
+    {
+        SCOPED_TRACE (args[1]);
+        trace.deleteFile();
+        const auto r = withSimulator (args, throughPort);
+        EXPECT_EQ (r.exitCode, 0) << r.err;
+        EXPECT_EQ (r.out, "legato-mode=1 (On)\n");
+        EXPECT_EQ (identityRequestsReceived(), 1);
+    }
+
+    trace.deleteFile();
+    const auto silent = withSimulator ({ "--port", "0", "get" }, throughPort);
+    EXPECT_EQ (silent.exitCode, 2);
+    EXPECT_EQ (silent.err, "quarzwell: No Quarzwell answered on the port \"0\".\n");
+    EXPECT_EQ (identityRequestsReceived(), 0);
+
+    for (auto* missing : { "2", "Quarzwell", "99999999" })
+    {
+        const auto r = withSimulator ({ "--port", missing, "detect" }, throughPort);
+        EXPECT_EQ (r.exitCode, 1) << missing;
+        EXPECT_TRUE (r.err.contains ("There is no MIDI output named or numbered \"" + juce::String (missing) + "\""))
+            << r.err;
+    }
+}
+
+TEST_F (CliTest, ListsAndDetectsAsJson)
+{
+    const auto list = withSimulator ({ "list", "--json" }, "through-ports=1");
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+    const auto ports = juce::JSON::parse (list.out);
+    for (auto* key : { "inputs", "outputs" })
+    {
+        SCOPED_TRACE (key);
+        const auto* array = ports[key].getArray();
+        ASSERT_NE (array, nullptr) << list.out;
+        ASSERT_EQ (array->size(), 2);
+        EXPECT_EQ ((int) (*array)[1]["index"], 1);
+        EXPECT_EQ ((*array)[1]["name"].toString(), "Quarzwell Simulator");
+        EXPECT_EQ ((*array)[0]["name"].toString(), "Midi Through Port-0");
+    }
+
+    const auto found = withSimulator ({ "detect", "--json" }, "through-ports=1,version=1.0.0.7");
+    ASSERT_EQ (found.exitCode, 0) << found.err;
+    const auto outdated = juce::JSON::parse (found.out);
+    EXPECT_TRUE ((bool) outdated["found"]) << found.out;
+    EXPECT_EQ (outdated["state"].toString(), "firmware");
+    EXPECT_EQ ((int) outdated["input"]["index"], 1);
+    EXPECT_EQ (outdated["output"]["name"].toString(), "Quarzwell Simulator");
+    EXPECT_EQ (outdated["firmware"].toString(), "1.0.0.7");
+    EXPECT_TRUE ((bool) outdated["outdated"]);
+    EXPECT_FALSE ((bool) juce::JSON::parse (withSimulator ({ "detect", "--json" }).out)["outdated"]);
+
+    const auto bootLoader = juce::JSON::parse (withSimulator ({ "detect", "--json" }, "bootloader").out);
+    EXPECT_EQ (bootLoader["state"].toString(), "boot-loader");
+    EXPECT_FALSE (bootLoader.hasProperty ("firmware"));
+
+    const auto none = withSimulator ({ "detect", "--json" }, "no-identity");
+    EXPECT_EQ (none.exitCode, 2);
+    const auto absent = juce::JSON::parse (none.out);
+    ASSERT_TRUE (absent.isObject()) << none.out;
+    EXPECT_FALSE ((bool) absent["found"]);
+    EXPECT_TRUE (none.err.contains ("No Quarzwell answered")) << none.err;
+}
+
+TEST_F (CliTest, BackupToStandardOutputRestoreFromStandardInput)
+{
+    const auto backup = withSimulator ({ "backup", "-" });
+    ASSERT_EQ (backup.exitCode, 0) << backup.err;
+    EXPECT_TRUE (backup.out.startsWith ("# Quarzwell settings")) << backup.out;
+    EXPECT_TRUE (backup.out.endsWith (defaultSettings)) << backup.out;
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("-").exists());
+
+    trace.deleteFile();
+    const auto changed = juce::String (defaultSettings).replace ("note-priority=0 (Last)", "note-priority=high");
+    const auto restore = withSimulator ({ "restore", "-" }, {}, changed);
+    ASSERT_EQ (restore.exitCode, 0) << restore.err;
+    EXPECT_TRUE (restore.out.contains ("note-priority=2 (High)\n")) << restore.out;
+    EXPECT_EQ (setsSent().at (0x0b), std::vector<uint8_t> { 2 });
+
+    trace.deleteFile();
+    const auto notBackup = withSimulator ({ "restore", "-" }, {}, "hello\n");
+    EXPECT_EQ (notBackup.exitCode, 4);
+    EXPECT_TRUE (notBackup.err.startsWith ("quarzwell: The standard input is not a settings backup: line 1:"))
+        << notBackup.err;
+    const auto tooLarge = withSimulator ({ "restore", "-" }, {}, juce::String::repeatedString ("#", 100000));
+    EXPECT_EQ (tooLarge.exitCode, 4);
+    EXPECT_TRUE (tooLarge.err.contains ("The standard input is too large")) << tooLarge.err;
+    EXPECT_TRUE (traced ("in").empty());
+}
+
+TEST_F (CliTest, MonitorPrintsTheInstrumentsMessagesUntilCtrlC)
+{
+    auto beatsSent = [this] {
+        int count = 0;
+        for (auto& m : traced ("out"))
+            count += m.bytes == std::vector<uint8_t> { 0xfe } ? 1 : 0;
+        return count;
+    };
+
+    for (const bool raw : { false, true })
+    {
+        SCOPED_TRACE (raw ? "raw" : "decoded");
+        trace.deleteFile();
+        const auto setting = simulator().toStdString();
+        std::vector<std::string> args { "monitor" };
+        if (raw)
+            args.push_back ("--raw");
+        const auto pid = start (args, &setting);
+        ASSERT_GT (pid, 0);
+        // Running once it has printed its first line; then a few beats of Active Sensing.
+        EXPECT_TRUE (waitUntil ([&] { return outputSoFar().contains ("Ctrl-C stops.") && beatsSent() >= 3; }, 30000));
+        kill (pid, SIGINT);
+        const auto r = finish (pid);
+        EXPECT_EQ (r.exitCode, 0) << r.err;
+
+        juce::StringArray lines;
+        lines.addLines (r.out.trimEnd());
+        ASSERT_GE (lines.size(), 4) << r.out;
+        EXPECT_TRUE (lines[0].startsWith ("Listening to the Quarzwell on input 0 \"Quarzwell Simulator\"")) << lines[0];
+        EXPECT_TRUE (lines[1].endsWith (raw ? "to    F0 7E 7F 06 01 F7" : "to    Identity Request")) << lines[1];
+        EXPECT_TRUE (r.out.contains (raw ? "from  F0 7E 01 06 02 00 22 51 04 00 01 01 01 00 02 01 F7\n"
+                                         : "from  Identity Reply: Quarzwell, firmware 1.0.2.1, device id 1\n"))
+            << r.out;
+
+        // Every beat is counted once; the last line counts every message.
+        int beats = 0;
+        for (auto& line : lines)
+            if (line.contains (raw ? "from  FE x" : "from  Active Sensing x"))
+                beats += line.fromFirstOccurrenceOf (" x", false, false).getIntValue();
+        EXPECT_GE (beats, 1) << r.out;
+        EXPECT_LE (beats, beatsSent());
+        EXPECT_EQ (lines[lines.size() - 1], "Stopped: " + juce::String (beats + 1) + " messages from the instrument.");
+    }
+
+    const auto absent = withSimulator ({ "monitor" }, "no-identity");
+    EXPECT_EQ (absent.exitCode, 2);
+    EXPECT_TRUE (absent.err.contains ("No Quarzwell answered")) << absent.err;
+}
+
+TEST (QuarzwellSim, TellsItsVersion)
+{
+    juce::ChildProcess sim;
+    ASSERT_TRUE (sim.start (juce::StringArray { QUARZWELL_SIM, "--version" }));
+    const auto out = sim.readAllProcessOutput();
+    ASSERT_TRUE (sim.waitForProcessToFinish (60000));
+    EXPECT_EQ (sim.getExitCode(), 0u);
+    EXPECT_EQ (out, "quarzwell-sim " QUARZWELL_VERSION "\n");
 }
 
 //==============================================================================
