@@ -97,6 +97,15 @@ juce::String rangeOf (const SettingInfo& info)
     return range + ")";
 }
 
+juce::String valuesHelp()
+{
+    juce::String help = "Values (a meaning may stand for its value: high, on, curve-3, all, \"channel 10\"):\n";
+    for (auto& info : settingsTable)
+        help << "  " << juce::String (info.name).paddedRight (' ', 21) << " " << rangeOf (info) << "\n";
+    return help + "MIDI channels count from 1; the instrument keeps the channel minus 1 (16 for all).\n"
+                  "Every other value is the byte that the instrument keeps.";
+}
+
 const SettingInfo* findSetting (const juce::String& name)
 {
     for (auto& info : settingsTable)

@@ -31,6 +31,9 @@ juce::var settingJson (const SettingInfo& info, int raw);
 // "0 to 2 (0 Last, 1 Low, 2 High)", "1 to 16 (MIDI channels) or all"
 juce::String rangeOf (const SettingInfo& info);
 
+// The values of every setting and the rule for their bytes, for the tool's help.
+juce::String valuesHelp();
+
 const SettingInfo* findSetting (const juce::String& name);
 // "There is no setting named ...": the sentence for a name that findSetting refuses.
 juce::String unknownSettingError (const juce::String& name);

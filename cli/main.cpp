@@ -2,6 +2,7 @@
 // line, through the same engines and ports as the window program.
 
 #include "Commands.h"
+#include "SettingsText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/StrictText.h"
@@ -31,14 +32,6 @@ const char* const exitCodesHelp = "Exit codes:\n"
                                   "\n"
                                   "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
                                   "system's MIDI ports (see the README for its options).";
-
-const char* const valuesHelp =
-    "Values: receive-channel 1 to 16 or all, transmit-channel 1 to 16 (MIDI channels as musicians count\n"
-    "them; the instrument keeps the channel minus 1, and 16 for all); every other setting takes the\n"
-    "number that the instrument keeps: audio-gate-threshold 0 High, 1 Medium, 2 Low; note-priority\n"
-    "0 Last, 1 Low, 2 High; legato-mode, lfo-key-retrigger and arpeggiator-hold 0 Off, 1 On;\n"
-    "velocity-response and aftertouch-response 0 to 2 (Curve 1 to Curve 3). A meaning may stand for\n"
-    "its value: high, on, curve-3, all, \"channel 10\".";
 
 // Detection writes two diagnostic lines to the standard output. The tool's
 // standard output carries its results (JSON among them), so those lines go to
@@ -112,13 +105,13 @@ int main (int argc, char** argv)
     get->add_flag ("--json", asJson,
                    "Print them as a JSON object: for each its value as the text shows it, its meaning, and raw, "
                    "the byte the instrument keeps");
-    get->footer (valuesHelp);
+    get->footer (valuesHelp().toStdString());
 
     std::vector<std::string> assignments;
     auto* set = app.add_subcommand ("set", "Change settings; each is read back afterwards");
     set->add_option ("NAME=VALUE", assignments, "e.g. note-priority=2, note-priority=high, receive-channel=all")
         ->required();
-    set->footer (valuesHelp);
+    set->footer (valuesHelp().toStdString());
 
     std::string backupPath, restorePath;
     auto* backup = app.add_subcommand ("backup", "Save all nine settings to a small text file");

@@ -39,7 +39,11 @@ juce::File releaseFile()
 {
     // "<executable>/../<name>" names the file beside the executable; a file's
     // path does not resolve "/.." on every system, so the folder is taken.
-    return places().executableFolder().getChildFile (releaseFileName);
+    const auto programs = places().executableFolder();
+    const auto beside = programs.getChildFile (releaseFileName);
+    // An installed program keeps its data apart from its executable (share/).
+    const auto installed = programs.getChildFile (QUARZWELL_INSTALLED_RELEASE_FOLDER).getChildFile (releaseFileName);
+    return beside.existsAsFile() || ! installed.existsAsFile() ? beside : installed;
 }
 
 bool isFirmwareOutdated (uint8_t v1, uint8_t v2, uint8_t v3, uint8_t)

@@ -24,6 +24,13 @@ void setPlaces (Places* replacement)
 
 juce::File SystemPlaces::executableFolder()
 {
+   #if JUCE_LINUX
+    // JUCE names the executable after argv[0], which is only a bare name when
+    // the program was started through PATH; the kernel knows the real file.
+    const juce::File self ("/proc/self/exe");
+    if (self.isSymbolicLink())
+        return self.getLinkedTarget().getParentDirectory();
+   #endif
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 }
 

@@ -5,7 +5,11 @@
 // product: the panel, the switches, the knobs, the lamp and the buttons are
 // all drawn from shapes and the DejaVu Sans font (Debian's fonts-dejavu-core).
 //
-//   quarzwell_artwork_generator OUTPUT_FOLDER FONT_FOLDER
+//   quarzwell_artwork_generator OUTPUT_FOLDER FONT_FOLDER [ICON_FOLDER]
+//
+// With ICON_FOLDER it also draws the program's icon for the desktop, one PNG
+// for each size of the hicolor theme (icon-16.png ... icon-256.png); those
+// are installed, not embedded.
 //
 // The geometry of the panel pictures follows the control bounds of the
 // parameters tab and the firmware tab, so that every
@@ -743,6 +747,64 @@ void globeIcon (Graphics& g, Rectangle<float> r, Colour ink)
 }
 
 //==============================================================================
+//==============================================================================
+// The program's icon, drawn afresh for each size (not scaled from a bitmap): a
+// rounded dark panel with the receive-channel knob and the connect lamp. Below
+// 32 pixels the knurling and the lamp's highlight would only blur: left out.
+Image drawAppIcon (int size)
+{
+    Image image (Image::ARGB, size, size, true);
+    Graphics g (image);
+    const float u = (float) size / 256.0f; // the drawing is laid out on 256 x 256
+    const bool detailed = size >= 32;
+
+    const Rectangle<float> plate (8.0f * u, 8.0f * u, 240.0f * u, 240.0f * u);
+    g.setGradientFill (ColourGradient (Palette::panelTop.brighter (0.25f), plate.getX(), plate.getY(),
+                                       Palette::panelBottom, plate.getRight(), plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 44.0f * u);
+    g.setColour (Palette::accent);
+    g.drawRoundedRectangle (plate.reduced (3.0f * u), 41.0f * u, juce::jmax (1.0f, 6.0f * u));
+
+    const Point<float> c (120.0f * u, 136.0f * u);
+    const float skirt = 84.0f * u, cap = 62.0f * u;
+    g.setGradientFill (ColourGradient (Colour (0xFF4A4B50), c.x - skirt, c.y - skirt, Colour (0xFF0E0E10), c.x + skirt,
+                                       c.y + skirt, false));
+    g.fillEllipse (c.x - skirt, c.y - skirt, skirt * 2.0f, skirt * 2.0f);
+    if (detailed)
+        for (int i = 0; i < 48; i += 2)
+        {
+            const auto a = MathConstants<float>::twoPi * (float) i / 48.0f;
+            const Point<float> dir (std::sin (a), -std::cos (a));
+            g.setColour (Colours::black.withAlpha (0.5f));
+            g.drawLine (Line<float> (c + dir * (cap + 4.0f * u), c + dir * (skirt - 2.0f * u)), 3.0f * u);
+        }
+    g.setGradientFill (ColourGradient (Colour (0xFF55565C), c.x - cap, c.y - cap, Colour (0xFF121214), c.x + cap,
+                                       c.y + cap, false));
+    g.fillEllipse (c.x - cap, c.y - cap, cap * 2.0f, cap * 2.0f);
+    g.setColour (Colours::black);
+    g.drawEllipse (c.x - cap, c.y - cap, cap * 2.0f, cap * 2.0f, juce::jmax (0.8f, 2.0f * u));
+
+    const auto a = knobAngle (11);
+    const Point<float> dir (std::sin (a), -std::cos (a));
+    Path pointer;
+    pointer.startNewSubPath (c + dir * 18.0f * u);
+    pointer.lineTo (c + dir * (skirt - 6.0f * u));
+    g.setColour (Palette::capLight);
+    g.strokePath (pointer, PathStrokeType (juce::jmax (1.5f, 12.0f * u), PathStrokeType::mitered, PathStrokeType::rounded));
+
+    const Point<float> lamp (206.0f * u, 50.0f * u);
+    const float r = 22.0f * u;
+    g.setGradientFill (ColourGradient (Colour (0xFFFFB3A0), lamp.x - r * 0.3f, lamp.y - r * 0.3f, Colour (0xFFD0140C),
+                                       lamp.x + r, lamp.y + r, true));
+    g.fillEllipse (lamp.x - r, lamp.y - r, r * 2.0f, r * 2.0f);
+    if (detailed)
+    {
+        g.setColour (Colours::white.withAlpha (0.8f));
+        g.fillEllipse (lamp.x - r * 0.6f, lamp.y - r * 0.65f, r * 0.5f, r * 0.35f);
+    }
+    return image;
+}
+
 bool write (const Image& image, const File& file)
 {
     file.deleteFile();
@@ -772,7 +834,7 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s OUTPUT_FOLDER FONT_FOLDER\n", argv[0]);
+        std::fprintf (stderr, "usage: %s OUTPUT_FOLDER FONT_FOLDER [ICON_FOLDER]\n", argv[0]);
         return 2;
     }
     ScopedJuceInitialiser_GUI juce;
@@ -798,6 +860,13 @@ int main (int argc, char** argv)
     {
         ok &= write (drawPlate (state, updateIcon, "UPDATE"), out.getChildFile (String ("update") + name + ".png"));
         ok &= write (drawPlate (state, globeIcon, "WEB"), out.getChildFile (String ("webLink") + name + ".png"));
+    }
+    if (argc > 3)
+    {
+        File icons (File::getCurrentWorkingDirectory().getChildFile (String::fromUTF8 (argv[3])));
+        ok &= icons.createDirectory().wasOk();
+        for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+            ok &= write (drawAppIcon (size), icons.getChildFile ("icon-" + String (size) + ".png"));
     }
     regularFace = nullptr;
     boldFace = nullptr;

@@ -9,6 +9,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool
     clang libclang-rt-14-dev
+    bash-completion desktop-file-utils appstream lintian file
 )
 
 missing=()

@@ -7,6 +7,7 @@ build="$here/build"
 
 "$here/scripts/install-dependencies.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUARZWELL_BENCHMARKS=OFF
-cmake --build "$build" -j "$(nproc)" --target QuarzwellConnection
+# The tool and quarzwell-sim too: the README uses them next.
+cmake --build "$build" -j "$(nproc)" --target QuarzwellConnection quarzwell quarzwell-sim
 export QUARZWELL_SIMULATOR="${QUARZWELL_SIMULATOR:-1}"
 exec "$build/app/QuarzwellConnection_artefacts/RelWithDebInfo/Quarzwell Connection"

@@ -291,6 +291,11 @@ TEST_F (CliTest, HelpVersionAndUsageErrors)
         EXPECT_TRUE (sub.out.contains ("Usage")) << command;
     }
 
+    // The values of each setting, from the one table of settings.
+    const auto setHelp = withoutSimulator ({ "set", "--help" });
+    EXPECT_TRUE (setHelp.out.contains ("receive-channel       1 to 16 (MIDI channels) or all\n")) << setHelp.out;
+    EXPECT_TRUE (setHelp.out.contains ("note-priority         0 to 2 (0 Last, 1 Low, 2 High)\n")) << setHelp.out;
+
     const auto version = withoutSimulator ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
     EXPECT_TRUE (version.out.startsWith ("quarzwell 1.")) << version.out;

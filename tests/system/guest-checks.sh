@@ -249,27 +249,31 @@ nine_gets_answered() {
 }
 
 program_reads_settings() {
-    if ! wait_for 180 nine_gets_answered "$work/program-trace.log"; then
+    local trace="$1"
+    if ! wait_for 180 nine_gets_answered "$trace"; then
         echo "the program did not read the nine settings; the simulator's trace:"
-        cat "$work/program-trace.log"
+        cat "$trace"
         cat "$work/program.out"
         return 1
     fi
     # The Identity Request came first: the program found the instrument on its own.
-    head -1 "$work/program-trace.log"
-    grep -q ' in F0 7E 7F 06 01 F7$' "$work/program-trace.log"
-    grep -c ' in F0 00 22 51 ' "$work/program-trace.log"
+    head -1 "$trace"
+    grep -q ' in F0 7E 7F 06 01 F7$' "$trace"
+    grep -c ' in F0 00 22 51 ' "$trace"
 }
 
-if [ ! -x "$program" ]; then
-    skip "the window program connects to quarzwell-sim and reads the nine settings" "$program was not built"
-else
-    start_sim "trace=$work/program-trace.log"
+# Starts a window program under Xvfb against a fresh quarzwell-sim and checks
+# that it reads the nine settings.
+#   window_program_check NAME PROGRAM
+window_program_check() {
+    local name="$1" program="$2" trace="$work/program-trace-$RANDOM.log" xvfb_pid
+    start_sim "trace=$trace"
     wait_for 60 sim_listed_or_gone || true
+    rm -f "$work/program.pid"
     xvfb-run -a -s "-screen 0 1280x1024x24" sh -c 'echo $$ > "$1"; exec "$2"' sh "$work/program.pid" "$program" \
         > "$work/program.out" 2>&1 &
     xvfb_pid=$!
-    check "the window program connects to quarzwell-sim and reads the nine settings" program_reads_settings
+    check "$name" program_reads_settings "$trace"
     if wait_for 10 test -s "$work/program.pid"; then
         kill -TERM "$(cat "$work/program.pid")" 2>/dev/null || true
     else
@@ -277,6 +281,49 @@ else
     fi
     wait "$xvfb_pid" || true
     stop_sim
+}
+
+if [ ! -x "$program" ]; then
+    skip "the window program connects to quarzwell-sim and reads the nine settings" "$program was not built"
+else
+    window_program_check "the window program connects to quarzwell-sim and reads the nine settings" "$program"
+fi
+
+#------------------------------------------------------------------------------
+# 5. The Debian package, unpacked here as dpkg would install it (the root file
+# system is read-only), its programs run from there against quarzwell-sim.
+
+package_root="$work/package"
+package_unpacks() {
+    dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends):'
+    dpkg-deb -x "$deb" "$package_root"
+    test -x "$package_root/usr/bin/quarzwell"
+    test -x "$package_root/usr/bin/quarzwell-connection"
+    test -f "$package_root/usr/share/quarzwell/Quarzwell_Firmware_Release_V1.0.2.1.qzf"
+}
+
+installed_tool_detects() {
+    echo "\$ quarzwell detect (installed)"
+    (cd "$work" && "$package_root/usr/bin/quarzwell" detect) 2>&1 | tee "$work/tool.out"
+    grep -q 'Quarzwell found: input [0-9]* "Quarzwell Simulator", output [0-9]* "Quarzwell Simulator"' "$work/tool.out"
+    grep -q 'Firmware version: 1.0.2.1 (current)' "$work/tool.out"
+    # Its release file is found in share/, not beside it.
+    (cd "$work" && "$package_root/usr/bin/quarzwell" firmware check) 2>&1 | tee "$work/tool.out"
+    grep -q "^$package_root/usr/share/quarzwell/Quarzwell_Firmware_Release_V1.0.2.1.qzf is a firmware release file" \
+        "$work/tool.out"
+}
+
+deb="$(ls "$build"/quarzwell-connection_*.deb 2>/dev/null | head -1 || true)"
+if [ -z "$deb" ]; then
+    skip "the Debian package" "no package in $build (packaging/check-package.sh builds it)"
+else
+    check "the Debian package unpacks with its programs and release file" package_unpacks
+    start_sim
+    wait_for 60 sim_listed_or_gone || true
+    check "the installed quarzwell finds quarzwell-sim and its installed release file" installed_tool_detects
+    stop_sim
+    window_program_check "the installed window program connects to quarzwell-sim and reads the nine settings" \
+        "$package_root/usr/bin/quarzwell-connection"
 fi
 
 stop_sim
