@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -323,9 +322,9 @@ ExitCode Commands::backupSettings (const std::optional<juce::File>& file)
 ExitCode Commands::restoreSettings (const std::optional<juce::File>& file)
 {
     juce::String text;
-    const auto code = file ? readSmallFile (*file, "settings backup", text) : readSmallInput ("settings backup", text);
-    if (code != ExitCode::done)
-        return code;
+    const auto read = file ? readSmallFile (*file, "settings backup", text) : readSmallInput ("settings backup", text);
+    if (read != ExitCode::done)
+        return read;
     AllSettings values {};
     juce::String error;
     if (! parseBackup (text, values, error))
@@ -632,7 +631,7 @@ ExitCode Commands::updateFirmware (const juce::File& file)
 //==============================================================================
 namespace
 {
-volatile std::sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t stopRequested = 0;
 
 void requestStop (int)
 {

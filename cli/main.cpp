@@ -24,8 +24,8 @@ namespace
 {
 const char* const exitCodesHelp = "Exit codes:\n"
                                   "  0  done\n"
-                                  "  1  usage: bad arguments or a value out of range\n"
-                                  "  2  no Quarzwell answered on any MIDI port\n"
+                                  "  1  usage: bad arguments, a value out of range, a setting named twice\n"
+                                  "  2  no Quarzwell answered on any MIDI port (or on the --port given)\n"
                                   "  3  the instrument did not answer, or did not take what was sent\n"
                                   "  4  a file is missing, unreadable, unwritable or not of its kind\n"
                                   "  5  a question was declined, or could not be asked (no terminal, no --yes)\n"
