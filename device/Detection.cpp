@@ -36,7 +36,7 @@ void sendIdentityRequest (MidiOutputPort& output)
 //==============================================================================
 void MidiCallback::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
 {
-    if (identityReceived.load (std::memory_order_acquire) || ! message.isSysEx())
+    if (! message.isSysEx())
         return;
 
     // An Identity Reply is 17 bytes; anything shorter is not read at all.
@@ -44,12 +44,19 @@ void MidiCallback::handleIncomingMidiMessage (MidiInputPort* source, const juce:
     if (message.getRawDataSize() < 17 || d[4] != 0x02)
         return;
 
+    auto& state = deviceState();
+    const bool matches = std::memcmp (d + 5, manufacturerId, 3) == 0 && d[8] == state.familyCode[0]
+                         && d[9] == state.familyCode[1] && d[10] == state.memberCode[0]
+                         && d[11] == state.memberCode[1];
+    if (matches)
+        ++matchingReplies; // counted even when it comes too late to be taken
+    if (identityReceived.load (std::memory_order_acquire))
+        return;
+
     std::printf ("Device family member2 : %i !\n", (int) d[11]);
     std::fflush (stdout);
 
-    auto& state = deviceState();
-    if (std::memcmp (d + 5, manufacturerId, 3) == 0 && d[8] == state.familyCode[0] && d[9] == state.familyCode[1]
-        && d[10] == state.memberCode[0] && d[11] == state.memberCode[1])
+    if (matches)
     {
         replyDeviceId = d[2];
         replyInput = source;
@@ -111,10 +118,15 @@ void DetectionRun::run (const std::function<void (double)>& setProgress)
         }
 
         replyCallback.identityReceived = false;
+        // An Identity Reply names no request: a late reply to a request on an
+        // earlier output would look like this output's answer. At most `owed`
+        // such replies can still come.
+        const int mark = replyCallback.matchingReplies;
+        const int owed = requestsSent - mark;
 
         for (int t = 0; t < 5; ++t)
         {
-            sendIdentityRequest (*output);
+            ask (*output);
 
             for (int slice = 0; slice < 10; ++slice)
             {
@@ -143,6 +155,13 @@ void DetectionRun::run (const std::function<void (double)>& setProgress)
 
             if (deviceId == expectedDeviceId || deviceId == 127)
             {
+                if (owed > 0 && ! confirm (*output, mark, owed))
+                {
+                    // Only late replies to other outputs: this output's device is not the instrument.
+                    progress += (5 - t) * step;
+                    setProgress (progress);
+                    break;
+                }
                 auto* source = replyCallback.replyInput.load();
                 for (auto& opened : openedInputs)
                     if (opened.input.get() == source)
@@ -154,6 +173,34 @@ void DetectionRun::run (const std::function<void (double)>& setProgress)
             // Another device id: taken but not accepted; the next try decides again.
         }
     }
+}
+
+void DetectionRun::ask (MidiOutputPort& output)
+{
+    sendIdentityRequest (output);
+    ++requestsSent;
+}
+
+bool DetectionRun::confirm (MidiOutputPort& output, int mark, int owed)
+{
+    // Each wait is bounded as a try's is; a device that answers does so at once.
+    constexpr int pollMs = 2;
+    const int waitMs = 10 * linkTiming().detectionSleep;
+    auto repliesSinceMark = [&] { return replyCallback.matchingReplies.load() - mark; };
+
+    while (repliesSinceMark() <= owed)
+    {
+        const int before = repliesSinceMark();
+        ask (output);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
+        while (repliesSinceMark() == before)
+        {
+            if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
+                return false;
+            juce::Thread::sleep (pollMs);
+        }
+    }
+    return true;
 }
 
 //==============================================================================

@@ -10,6 +10,9 @@
 // Finding the instrument: every input is opened, the Identity Request goes out
 // on one output after the other, and the first Identity Reply with our maker,
 // family and member codes names the port pair. The outcome lands in DeviceState.
+// A reply names no request, so after outputs whose requests went unanswered a
+// reply is taken only once the output has answered more requests than those
+// could still bring late replies to.
 namespace HWDetector
 {
 inline constexpr uint8_t expectedDeviceId = 1;
@@ -29,6 +32,8 @@ public:
     std::atomic<bool> identityReceived { false };
     std::atomic<uint8_t> replyDeviceId { 255 };
     std::atomic<MidiInputPort*> replyInput { nullptr };
+    // Every reply with our maker, family and member codes, taken or not.
+    std::atomic<int> matchingReplies { 0 };
 };
 
 // One detection run, without any window. Construction opens every input;
@@ -50,6 +55,14 @@ private:
         int deviceIndex;
         std::unique_ptr<MidiInputPort> input;
     };
+
+    void ask (MidiOutputPort& output);
+    // True once more replies have come since `mark` than the `owed` ones that
+    // requests on earlier outputs may still bring, asking `output` again for
+    // each one still missing.
+    bool confirm (MidiOutputPort& output, int mark, int owed);
+
+    int requestsSent = 0;
 
     juce::StringArray outputNames, inputNames;
     std::vector<OpenedInput> openedInputs;

@@ -109,6 +109,67 @@ TEST (Detection, AReplyOnAnotherDevicesInputIsTakenWithTheAskedOutput)
     expectProgress (result.progress, { 0.0, 0.1, 0.5 });
 }
 
+namespace
+{
+int identityRepliesSent (const SimulatedInstrument& instrument)
+{
+    int count = 0;
+    for (auto& m : instrument.sentMessages())
+        count += m.getRawDataSize() == 17 && m.getRawData()[4] == 0x02 ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (Detection, ALateReplyToOneOutputIsNotTakenForTheNext)
+{
+    // The instrument on output 0 answers every request 1,150 ms late, after
+    // the 1 s that a try waits; output 1 is another device, which never
+    // answers. Its late replies come while output 1 is asked.
+    VirtualMidiPorts ports;
+    SimulatorOptions late;
+    late.replyDelayMs = 1150;
+    SimulatedInstrument instrument (late);
+    instrument.attachTo (ports);
+    ports.addSource ("Other synth");
+    ports.addSink ("Other synth", nullptr);
+    setMidiPorts (&ports);
+    deviceState().outputDeviceIndex = -1;
+
+    auto result = detectOnce();
+    setMidiPorts (nullptr);
+
+    EXPECT_FALSE (result.found);
+    EXPECT_EQ (deviceState().outputDeviceIndex, -1);
+    EXPECT_EQ (identityRequestsReceived (instrument), 2);
+    EXPECT_EQ (identityRepliesSent (instrument), 2); // both came, and neither was taken
+}
+
+TEST (Detection, AfterOutputsThatDidNotAnswerTheInstrumentConfirmsItsPair)
+{
+    // Two silent outputs leave four requests that a late reply could still
+    // answer: the instrument is asked four more times before its pair is taken.
+    for (const int replyDelay : { 0, 300 })
+    {
+        SCOPED_TRACE (replyDelay);
+        VirtualMidiPorts ports;
+        ports.addSink ("Silent 1", nullptr);
+        ports.addSink ("Silent 2", nullptr);
+        SimulatorOptions options;
+        options.replyDelayMs = replyDelay;
+        SimulatedInstrument instrument (options);
+        instrument.attachTo (ports);
+        setMidiPorts (&ports);
+
+        auto result = detectOnce();
+        setMidiPorts (nullptr);
+
+        ASSERT_TRUE (result.found);
+        EXPECT_EQ (deviceState().outputDeviceIndex, 2);
+        EXPECT_EQ (deviceState().inputDeviceIndex, 0);
+        EXPECT_EQ (identityRequestsReceived (instrument), 1 + 4);
+    }
+}
+
 TEST (Detection, RepliesThatAreTakenOrRefused)
 {
     struct Case
