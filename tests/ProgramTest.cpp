@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <regex>
 #include <vector>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using testing_support::waitUntil;
 
@@ -91,6 +97,43 @@ TEST_F (ProgramTest, ASecondStartQuitsAndTheRunningOneSaysSo)
 
     EXPECT_TRUE (waitUntil ([&] { return findWindow ("^Multiple instance$").isNotEmpty(); }, 30000));
     EXPECT_TRUE (first.process.isRunning());
+}
+
+TEST_F (ProgramTest, AnArgumentThatIsNotUtf8IsRefusedBeforeJuceReadsIt)
+{
+    // E0 8F 91 nine times, an overlong form: JUCE's copy of it overran the heap.
+    std::string overlong;
+    for (int i = 0; i < 9; ++i)
+        overlong += "\xe0\x8f\x91";
+    int errorPipe[2];
+    ASSERT_EQ (pipe (errorPipe), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, errorPipe[1], 2);
+    posix_spawn_file_actions_addclose (&actions, errorPipe[0]);
+    char* argv[] { const_cast<char*> (QUARZWELL_PROGRAM), overlong.data(), nullptr };
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, QUARZWELL_PROGRAM, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+    close (errorPipe[1]);
+
+    // It ends at once (its sentence fits the pipe); a program that went on is stopped.
+    int status = 0;
+    const bool ended = waitUntil ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, 30000);
+    if (! ended)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, &status, 0);
+    }
+    std::string error;
+    char buffer[256];
+    for (ssize_t got; (got = read (errorPipe[0], buffer, sizeof (buffer))) > 0;)
+        error.append (buffer, (size_t) got);
+    close (errorPipe[0]);
+    ASSERT_TRUE (ended) << "the program did not end";
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 1);
+    EXPECT_NE (error.find ("Quarzwell Connection: argument 1 is not UTF-8 text."), std::string::npos) << error;
 }
 
 TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
