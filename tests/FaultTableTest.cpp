@@ -79,7 +79,7 @@ const FaultRow faultTable[] = {
     { Exchange::get, "garbled: another command", "wrong-command", false, "", 5000, 450 },
     { Exchange::get, "foreign SysEx and notes first", "noise", true },
     { Exchange::get, "oversized SysEx first", "oversize", true },
-    { Exchange::get, "unplugged midway", "", false, "", 5000, 0, 3 },
+    { Exchange::get, "unplugged midway", "answer-limit=3", false, "", 5000, 0, 3 },
 
     // A set with the get that confirms it.
     { Exchange::checkedSet, "answers", "", true },
@@ -105,7 +105,7 @@ const FaultRow faultTable[] = {
     { Exchange::presetDump, "oversized SysEx first", "oversize", true },
     { Exchange::presetDump, "short dump", "preset-dump-size=50", false, "sent 50 of the 87 bytes" },
     { Exchange::presetDump, "an empty last packet after the whole preset", "preset-empty-last", true },
-    { Exchange::presetDump, "unplugged midway", "", false, "The instrument stopped answering.", 10000, 1000, 4 },
+    { Exchange::presetDump, "unplugged midway", "preset-silence,preset-fault-at=2", false, "The instrument stopped answering.", 10000, 1000, 4 },
 
     // Preset upload into a slot: the store command follows a whole upload only.
     { Exchange::presetUpload, "answers", "", true },
@@ -125,7 +125,7 @@ const FaultRow faultTable[] = {
     { Exchange::presetUpload, "acknowledgements without a code", "preset-bare-ack", true },
     { Exchange::presetUpload, "foreign SysEx and notes first", "noise", true },
     { Exchange::presetUpload, "oversized SysEx first", "oversize", true },
-    { Exchange::presetUpload, "unplugged midway", "", false, "The instrument stopped answering.", 10000, 1000, 4 },
+    { Exchange::presetUpload, "unplugged midway", "preset-silence,preset-fault-at=3", false, "The instrument stopped answering.", 10000, 1000, 4 },
 };
 
 // What the table checks after each row.
@@ -159,6 +159,9 @@ protected:
     }
 
     // Unplugs the instrument once it has taken `count` more messages than it had.
+    // The rows that unplug it midway also make it fall silent there, as an
+    // instrument being unplugged does, so that the exchange is still waiting
+    // when the ports vanish, however late this thread gets to run.
     struct Unplugger
     {
         Unplugger (SimulatedInstrument& toUnplug, int count) : instrument (toUnplug)
