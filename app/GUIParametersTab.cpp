@@ -2,6 +2,9 @@
 
 #include "resources/Artwork.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 // The plate over the panel's footer while the controls are disabled: the
@@ -31,6 +34,43 @@ void drawNotice (juce::Graphics& g, const juce::String& text)
     g.setFont (juce::Font (11.0f, juce::Font::bold).withExtraKerningFactor (0.12f));
     g.drawFittedText (text, noticeArea.withTrimmedLeft (40).withTrimmedRight (40), juce::Justification::centred, 1, 0.8f);
 }
+// Keyboard focus over a fixed list of components, skipping those that are
+// hidden or disabled, and going round at either end.
+class ReadingOrder : public juce::ComponentTraverser
+{
+public:
+    explicit ReadingOrder (std::vector<juce::Component*> components) : order (std::move (components)) {}
+
+    juce::Component* getDefaultComponent (juce::Component*) override
+    {
+        const auto usable = getAllComponents (nullptr);
+        return usable.empty() ? nullptr : usable.front();
+    }
+    juce::Component* getNextComponent (juce::Component* current) override { return neighbour (current, 1); }
+    juce::Component* getPreviousComponent (juce::Component* current) override { return neighbour (current, -1); }
+
+    std::vector<juce::Component*> getAllComponents (juce::Component*) override
+    {
+        std::vector<juce::Component*> usable;
+        for (auto* c : order)
+            if (c->isShowing() && c->isEnabled())
+                usable.push_back (c);
+        return usable;
+    }
+
+private:
+    juce::Component* neighbour (juce::Component* current, int direction)
+    {
+        const auto usable = getAllComponents (nullptr);
+        const auto found = std::find (usable.begin(), usable.end(), current);
+        if (found == usable.end())
+            return nullptr;
+        const auto count = (int) usable.size();
+        return usable[(size_t) (((int) (found - usable.begin()) + direction + count) % count)];
+    }
+
+    std::vector<juce::Component*> order;
+};
 } // namespace
 
 GUIParametersTab::GUIParametersTab()
@@ -54,7 +94,6 @@ GUIParametersTab::GUIParametersTab()
 
     backgroundImage = artwork::parametersPanel();
     setSize (795, 420);
-    // Tab goes round the setting controls and stays among them.
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 }
 
@@ -89,6 +128,15 @@ void GUIParametersTab::resized()
     velocitySelector->setBounds (533, 225, 29, 65);
     aftertouchSelector->setBounds (644, 225, 29, 65);
     arpHold->setBounds (644, 106, 29, 65);
+}
+
+std::unique_ptr<juce::ComponentTraverser> GUIParametersTab::createKeyboardFocusTraverser()
+{
+    // AUDIO INPUT, MIDI CHANNEL SELECT (left to right), MODULE PARAMETERS, KEYBOARD PARAMETERS
+    return std::make_unique<ReadingOrder> (std::vector<juce::Component*> {
+        &inputGain->getSwitchButton(), &midiChooser->getMidiOutButton(), &midiChooser->getMidiInButton(),
+        &lfo->getSwitchButton(), &keyboard->getLKeyButton(), &arpHold->getSwitchButton(),
+        &keyboard->getMKeyButton(), &velocitySelector->getSwitchButton(), &aftertouchSelector->getSwitchButton() });
 }
 
 void GUIParametersTab::setEditing (Editing newEditing)

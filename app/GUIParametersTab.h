@@ -29,6 +29,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Tab goes round the setting controls in the panel's reading order, section
+    // by section, and stays among them.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     void setActionListener (juce::ActionListener* listener);
 

@@ -37,8 +37,8 @@ bool MainAppWindow::keyPressed (const juce::KeyPress& key)
     {
         auto& tab = editor->getParametersTab();
         std::vector<SettingButton*> controls;
-        for (auto* c : tab.createKeyboardFocusTraverser()->getAllComponents (&tab))
-            if (auto* control = dynamic_cast<SettingButton*> (c); control != nullptr && control->isShowing() && control->isEnabled())
+        for (auto* c : tab.createKeyboardFocusTraverser()->getAllComponents (&tab)) // the showing, enabled ones
+            if (auto* control = dynamic_cast<SettingButton*> (c))
                 controls.push_back (control);
         if (! controls.empty())
         {

@@ -596,46 +596,58 @@ TEST (MainWindow, Screenshots)
     EXPECT_TRUE (rig.log.messages.isEmpty());
 }
 
-TEST (MainWindow, TabFromTheWindowEntersTheSettingControlsAndGoesRoundThem)
+TEST (MainWindow, TabFromTheWindowEntersTheSettingControlsAndGoesRoundThemInReadingOrder)
 {
     WindowRig rig;
-    auto& keyboardPanel = rig.parameters().getKeyboard();
+    auto& tab = rig.parameters();
+    // section by section: AUDIO INPUT, MIDI CHANNEL SELECT, MODULE PARAMETERS, KEYBOARD PARAMETERS
+    const std::vector<juce::Component*> readingOrder {
+        &tab.getInputGain().getSwitchButton(), &tab.getMidiChooser().getMidiOutButton(),
+        &tab.getMidiChooser().getMidiInButton(), &tab.getLfo().getSwitchButton(),
+        &tab.getKeyboard().getLKeyButton(), &tab.getArpHold().getSwitchButton(),
+        &tab.getKeyboard().getMKeyButton(), &tab.getVelocitySelector().getSwitchButton(),
+        &tab.getAftertouchSelector().getSwitchButton()
+    };
+    auto focusTheWindow = [&] {
+        rig.window.grabKeyboardFocus();
+        ASSERT_TRUE (Mouse::pumpUntil (rig.window, [&] { return rig.window.hasKeyboardFocus (false); }, 5000));
+    };
 
     // While the controls are disabled, Tab finds none to enter.
-    rig.window.grabKeyboardFocus();
-    ASSERT_TRUE (Mouse::pumpUntil (rig.window, [&] { return rig.window.hasKeyboardFocus (false); }, 5000));
+    focusTheWindow();
     Keyboard::tap (rig.window, XK_Tab);
     EXPECT_TRUE (rig.window.hasKeyboardFocus (false));
 
     rig.window.setConnected (true);
     rig.window.setSettingsState (SettingsState::read);
-    rig.window.grabKeyboardFocus();
-    ASSERT_TRUE (Mouse::pumpUntil (rig.window, [&] { return rig.window.hasKeyboardFocus (false); }, 5000));
+    focusTheWindow();
     Keyboard::tap (rig.window, XK_Tab);
-    auto* first = dynamic_cast<SettingButton*> (juce::Component::getCurrentlyFocusedComponent());
-    ASSERT_EQ (first, &keyboardPanel.getLKeyButton()) << "the top control of the panel first";
-    EXPECT_TRUE (first->isShowingFocusRing());
-
-    // Nine Tabs visit the nine controls, each with its ring, and come back to the first.
-    std::set<juce::Component*> visited;
-    auto* current = first;
+    std::vector<juce::Component*> visited { juce::Component::getCurrentlyFocusedComponent() };
     for (int i = 0; i < 9; ++i)
     {
-        Keyboard::tap (*current, XK_Tab);
-        current = dynamic_cast<SettingButton*> (juce::Component::getCurrentlyFocusedComponent());
-        ASSERT_NE (current, nullptr) << "the focus left the setting controls";
-        EXPECT_TRUE (current->isShowingFocusRing());
-        visited.insert (current);
+        auto* focused = dynamic_cast<SettingButton*> (visited.back());
+        ASSERT_NE (focused, nullptr) << "the focus left the setting controls";
+        EXPECT_TRUE (focused->isShowingFocusRing());
+        Keyboard::tap (*focused, XK_Tab);
+        visited.push_back (juce::Component::getCurrentlyFocusedComponent());
     }
-    EXPECT_EQ (visited.size(), 9u);
-    EXPECT_EQ (current, first);
+    auto expected = readingOrder;
+    expected.push_back (readingOrder.front()); // and round again
+    EXPECT_EQ (visited, expected);
 
-    // An arrow key steps it: the legato switch from Off to On, one message.
+    // An arrow key steps it: the gate from High (the top) to Medium, one message.
     rig.log.messages.clear();
-    Keyboard::tap (*current, XK_Up);
+    Keyboard::tap (*readingOrder.front(), XK_Down);
     pump (60);
-    EXPECT_EQ (rig.log.messages, juce::StringArray ("LKEY 1"));
+    EXPECT_EQ (rig.log.messages, juce::StringArray ("INGN 1"));
     saveImage (rig.screenshot(), outputFolder().getChildFile ("main-window-keyboard-focus.png"));
+
+    // Shift+Tab from the window enters at the last control.
+    focusTheWindow();
+    x_keyboard::press (XK_Shift_L, true);
+    Keyboard::tap (rig.window, XK_Tab);
+    x_keyboard::press (XK_Shift_L, false);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), readingOrder.back());
 }
 
 TEST (MainWindow, HoveringAControlShowsItsTooltip)

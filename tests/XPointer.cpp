@@ -79,4 +79,11 @@ void tap (unsigned long keySym)
     XTestFakeKeyEvent (x_pointer::display(), code, False, CurrentTime);
     XFlush (x_pointer::display());
 }
+
+void press (unsigned long keySym, bool down)
+{
+    XTestFakeKeyEvent (x_pointer::display(), XKeysymToKeycode (x_pointer::display(), (KeySym) keySym), down ? True : False,
+                       CurrentTime);
+    XFlush (x_pointer::display());
+}
 } // namespace x_keyboard

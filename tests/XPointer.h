@@ -24,4 +24,6 @@ void nudge (unsigned long window);
 namespace x_keyboard
 {
 void tap (unsigned long keySym);
+// Holds a key down (a modifier such as Shift) or lets it go.
+void press (unsigned long keySym, bool down);
 } // namespace x_keyboard
