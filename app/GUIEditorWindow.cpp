@@ -2,6 +2,7 @@
 
 #include "app/GUIFirmwareTab.h"
 #include "app/GUIParametersTab.h"
+#include "app/GUIPresetsTab.h"
 #include "controls/SwitchButton.h"
 #include "resources/Artwork.h"
 
@@ -12,6 +13,7 @@ GUIEditorWindow::GUIEditorWindow()
     tabs->setTabBarDepth (30);
     tabs->addTab ("Configuration", juce::Colour (0xFF000000), new GUIParametersTab(), true);
     tabs->addTab ("Firmware Update", juce::Colours::black, new GUIFirmwareTab(), true);
+    tabs->addTab ("Presets", juce::Colours::black, new GUIPresetsTab(), true);
     tabs->setCurrentTabIndex (0, true);
 
     connectButton.reset (new SwitchButton (juce::String()));
@@ -39,7 +41,8 @@ GUIEditorWindow::GUIEditorWindow()
 
     parametersTab = dynamic_cast<GUIParametersTab*> (tabs->getTabContentComponent (0));
     firmwareTab = dynamic_cast<GUIFirmwareTab*> (tabs->getTabContentComponent (1));
-    jassert (parametersTab != nullptr && firmwareTab != nullptr);
+    presetsTab = dynamic_cast<GUIPresetsTab*> (tabs->getTabContentComponent (2));
+    jassert (parametersTab != nullptr && firmwareTab != nullptr && presetsTab != nullptr);
     updateEditing();
 }
 
@@ -47,6 +50,7 @@ GUIEditorWindow::~GUIEditorWindow()
 {
     parametersTab = nullptr;
     firmwareTab = nullptr;
+    presetsTab = nullptr;
     tabs = nullptr;
     connectButton = nullptr;
     connectionLabel = nullptr;
@@ -64,8 +68,11 @@ void GUIEditorWindow::resized()
     connectionLabel->setBounds (640, 2, 120, 24);
 }
 
-void GUIEditorWindow::tabChanged (TabbedComponentWarp*, int, const juce::String&)
+void GUIEditorWindow::tabChanged (TabbedComponentWarp*, int newTabIndex, const juce::String&)
 {
+    // Files may have come or gone behind the program's back.
+    if (presetsTab != nullptr && tabs->getTabContentComponent (newTabIndex) == presetsTab)
+        presetsTab->refresh();
 }
 
 void GUIEditorWindow::buttonClicked (juce::Button* button)
@@ -78,13 +85,14 @@ void GUIEditorWindow::setActionListener (juce::ActionListener* listener)
 {
     parametersTab->setActionListener (listener);
     firmwareTab->setActionListener (listener);
+    presetsTab->setActionListener (listener);
     parametersTab->addActionListener (listener);
     firmwareTab->addActionListener (listener);
 }
 
 void GUIEditorWindow::refresh()
 {
-    firmwareTab->refresh();
+    presetsTab->refresh();
 }
 
 void GUIEditorWindow::setConnected (bool connected)
@@ -94,6 +102,7 @@ void GUIEditorWindow::setConnected (bool connected)
     if (connected != connectedShown)
         settingsState = SettingsState::notRead; // nothing has been read on a new link yet
     connectedShown = connected;
+    presetsTab->setConnected (connected);
     updateEditing();
 }
 

@@ -9,6 +9,7 @@
 
 class GUIParametersTab;
 class GUIFirmwareTab;
+class GUIPresetsTab;
 class SwitchButton;
 
 // The settings on the current link, as the application knows them.
@@ -19,7 +20,7 @@ enum class SettingsState
     read
 };
 
-// The editor: two tabs, the connect lamp and the connection label. The
+// The editor: three tabs, the connect lamp and the connection label. The
 // setting controls are enabled only while connected with the settings read.
 class GUIEditorWindow : public juce::Component,
                         public TabbedComponentWarp::TabbedComponentListener,
@@ -36,6 +37,7 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     void setActionListener (juce::ActionListener* listener);
+    // Lists the presets folder again (after a preset file action).
     void refresh();
     // Lamp and label; a change of link also forgets that the settings were read.
     void setConnected (bool connected);
@@ -55,6 +57,7 @@ public:
 
     GUIParametersTab& getParametersTab() noexcept { return *parametersTab; }
     GUIFirmwareTab& getFirmwareTab() noexcept { return *firmwareTab; }
+    GUIPresetsTab& getPresetsTab() noexcept { return *presetsTab; }
     TabbedComponentWarp& getTabs() noexcept { return *tabs; }
     SwitchButton& getConnectButton() noexcept { return *connectButton; }
     juce::Label& getConnectionLabel() noexcept { return *connectionLabel; }
@@ -62,6 +65,7 @@ public:
 private:
     GUIParametersTab* parametersTab = nullptr; // owned by tabs
     GUIFirmwareTab* firmwareTab = nullptr;     // owned by tabs
+    GUIPresetsTab* presetsTab = nullptr;       // owned by tabs
     std::unique_ptr<TabbedComponentWarp> tabs;
     std::unique_ptr<SwitchButton> connectButton;
     std::unique_ptr<juce::Label> connectionLabel;

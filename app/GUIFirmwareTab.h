@@ -68,8 +68,6 @@ public:
 
     void setActionListener (juce::ActionListener* listener);
     void setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
-    // The firmware tab has no view of the preset folder: nothing to refresh.
-    void refresh() {}
 
     GUIUpdater& getUpdater() noexcept { return *updater; }
     GUIWebLink& getWebLink() noexcept { return *webLink; }

@@ -1,5 +1,6 @@
 #include "DetectionWindow.h"
 #include "QuarzwellApplication.h"
+#include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
 #include "platform/StrictText.h"
 #include "platform/WindowDialogs.h"
@@ -21,6 +22,7 @@ juce::JUCEApplicationBase* createApplication()
     setDialogs (&windowDialogs);
     HWDetector::showDetectionWindows();
     HWUpdater::showUpdateWindows();
+    showSlotProgressWindows();
     return new quarzwellEditorApplication();
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
 #include "device/Settings.h"
+#include "device/SettingsText.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
@@ -75,8 +76,15 @@ std::optional<uint8_t> dataByteArgument (const juce::String& text)
 // in their waits: a connect, an update, a preset transfer.
 bool holdsTheLink (const juce::String& message)
 {
-    return message.startsWith ("COMI ") || message.startsWith ("FIRM ")
-           || isPresetTransfer (parsePresetAction (message).code);
+    return message.startsWith ("COMI ") || message.startsWith ("FIRM ") || message.startsWith (settingsBackupCode)
+           || message.startsWith (settingsRestoreCode) || isPresetTransfer (parsePresetAction (message).code);
+}
+
+// The full path that a settings backup action carries; no file for anything else.
+juce::File backupFileIn (const juce::String& message)
+{
+    const auto path = message.substring (5);
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
 // The setting codes, in the order in which the dispatcher tries them.
@@ -220,6 +228,74 @@ void quarzwellEditorApplication::readAllSettings()
     mainWindow->setSettingsState (SettingsState::read);
 }
 
+void quarzwellEditorApplication::backUpSettings (const juce::File& file)
+{
+    const char* const title = "Back up settings :";
+    if (file == juce::File())
+        return dialogs().showMessage (DialogIcon::warning, title, "The settings backup names no full file path.");
+
+    AllSettings values {};
+    for (const auto& read : settingReads)
+    {
+        auto& value = values[(size_t) read.setting];
+        // A get runs the message loop while it waits: the link may have closed meanwhile.
+        if (instrumentOutput == nullptr || ! getSetting (*instrumentOutput, read.setting, value))
+            return dialogs().showMessage (DialogIcon::warning, title,
+                                          juce::String ("The Quarzwell did not answer the request for ")
+                                              + infoFor (read.setting).name + ". " + file.getFullPathName()
+                                              + " was left as it was.");
+        read.show (*mainWindow, value);
+        knownValues[(size_t) read.setting] = value;
+    }
+
+    juce::String error;
+    if (! writeBackupFile (file, values, error))
+        return dialogs().showMessage (DialogIcon::warning, title, error);
+    dialogs().showMessage (DialogIcon::information, title, "The nine settings are saved in " + file.getFullPathName() + ".");
+}
+
+void quarzwellEditorApplication::restoreSettings (const juce::File& file)
+{
+    const char* const title = "Restore settings :";
+    if (file == juce::File())
+        return dialogs().showMessage (DialogIcon::warning, title, "The settings backup names no full file path.");
+
+    AllSettings values {};
+    juce::String error;
+    if (! readBackupFile (file, values, error))
+        return dialogs().showMessage (DialogIcon::warning, title, error);
+    if (! dialogs().showOkCancel (DialogIcon::warning, title,
+                                  "Replace the nine settings of the Quarzwell with those of " + file.getFullPathName()
+                                      + "?"))
+        return;
+
+    for (const auto& read : settingReads)
+        if (instrumentOutput != nullptr)
+            setSetting (*instrumentOutput, read.setting, values[(size_t) read.setting]);
+
+    // A set is never answered: each value is read back, and shown as read.
+    juce::StringArray notTaken;
+    for (const auto& read : settingReads)
+    {
+        const auto& info = infoFor (read.setting);
+        const auto wanted = values[(size_t) read.setting];
+        uint8_t now = 0;
+        if (instrumentOutput == nullptr || ! getSetting (*instrumentOutput, read.setting, now))
+            return dialogs().showMessage (DialogIcon::warning, title,
+                                          juce::String ("The Quarzwell did not answer the request for ") + info.name
+                                              + ": whether it took the backup is not known.");
+        read.show (*mainWindow, now);
+        knownValues[(size_t) read.setting] = now;
+        if (now != wanted)
+            notTaken.add (describeSetting (info, wanted) + " (it reports " + describeSetting (info, now) + ")");
+    }
+    if (! notTaken.isEmpty())
+        return dialogs().showMessage (DialogIcon::warning, title,
+                                      "The Quarzwell did not take " + notTaken.joinIntoString ("; ") + ".");
+    dialogs().showMessage (DialogIcon::information, title,
+                           "The nine settings of " + file.getFullPathName() + " are restored: the Quarzwell reports each of them.");
+}
+
 void quarzwellEditorApplication::restoreControl (const juce::String& droppedAction)
 {
     for (const auto& read : settingReads)
@@ -294,6 +370,17 @@ void quarzwellEditorApplication::actionListenerCallback (const juce::String& mes
         disconnect();
         restoreControl (message);
         dialogs().showMessage (DialogIcon::warning, "Connection", "Quarzwell has been disconnected !");
+        return;
+    }
+
+    if (message.startsWith (settingsBackupCode))
+    {
+        backUpSettings (backupFileIn (message));
+        return;
+    }
+    if (message.startsWith (settingsRestoreCode))
+    {
+        restoreSettings (backupFileIn (message));
         return;
     }
 

@@ -47,6 +47,10 @@ public:
     void connect();
     void disconnect();
     void readAllSettings();
+    // The nine settings into a backup file, and a backup file into the
+    // instrument (each value read back), in the tool's backup format.
+    void backUpSettings (const juce::File& file);
+    void restoreSettings (const juce::File& file);
 
     bool isConnected() const { return connected; }
     MainAppWindow& getMainWindow() { return *mainWindow; }

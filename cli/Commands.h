@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SettingsText.h"
+#include "device/SettingsText.h"
 
 #include <juce_core/juce_core.h>
 

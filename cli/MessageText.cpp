@@ -1,6 +1,6 @@
 #include "MessageText.h"
 
-#include "SettingsText.h"
+#include "device/SettingsText.h"
 #include "device/SysEx.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // line, through the same engines and ports as the window program.
 
 #include "Commands.h"
-#include "SettingsText.h"
+#include "device/SettingsText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/StrictText.h"

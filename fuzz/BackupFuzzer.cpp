@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "cli/Commands.h"
-#include "cli/SettingsText.h"
+#include "device/SettingsText.h"
 #include "platform/ConsoleDialogs.h"
 
 using namespace fuzzing;

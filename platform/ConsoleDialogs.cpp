@@ -156,6 +156,26 @@ juce::File ConsoleDialogs::chooseFolder (const juce::String& title, const juce::
     return initialFolder.getChildFile (line.trim().unquoted());
 }
 
+juce::File ConsoleDialogs::chooseFileToSave (const juce::String& title, const juce::File& proposal,
+                                             const juce::String& patterns)
+{
+    if (! interactive)
+    {
+        write (heading (title, "choose a file to write (" + patterns + ")") + "\n");
+        if (! assumeYes)
+            refuse();
+        return {};
+    }
+
+    const auto folder = proposal.getParentDirectory();
+    write (heading (title, "file (" + patterns + "), relative to " + folder.getFullPathName()) + " ["
+           + proposal.getFileName() + "]: ");
+    juce::String line;
+    if (! readLine (line))
+        return {};
+    return line.trim().isEmpty() ? proposal : folder.getChildFile (line.trim().unquoted());
+}
+
 bool ConsoleDialogs::askForName (const juce::String& title, const juce::String& message, juce::String& name)
 {
     const auto question = heading (title, message.isEmpty() ? juce::String ("name") : message);

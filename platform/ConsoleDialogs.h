@@ -26,6 +26,8 @@ public:
     juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
                                                const juce::String& patterns) override;
     juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
+    juce::File chooseFileToSave (const juce::String& title, const juce::File& proposal,
+                                 const juce::String& patterns) override;
     bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
 
 private:

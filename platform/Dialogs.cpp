@@ -54,6 +54,12 @@ void ScriptedDialogs::planName (juce::String name)
     namePlan.push_back (std::move (name));
 }
 
+void ScriptedDialogs::planFileToSave (juce::File file)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    fileToSavePlan.push_back (std::move (file));
+}
+
 std::vector<ScriptedDialogs::Shown> ScriptedDialogs::shown() const
 {
     std::lock_guard<std::mutex> lock (mutex);
@@ -74,6 +80,7 @@ void ScriptedDialogs::clear()
     yesNoCancelPlan.clear();
     filesPlan.clear();
     folderPlan.clear();
+    fileToSavePlan.clear();
     namePlan.clear();
 }
 
@@ -130,6 +137,17 @@ juce::File ScriptedDialogs::chooseFolder (const juce::String& title, const juce:
     auto folder = folderPlan.front();
     folderPlan.pop_front();
     return folder;
+}
+
+juce::File ScriptedDialogs::chooseFileToSave (const juce::String& title, const juce::File&, const juce::String&)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    record (DialogKind::chooseFileToSave, DialogIcon::question, title, {});
+    if (fileToSavePlan.empty())
+        return {};
+    auto file = fileToSavePlan.front();
+    fileToSavePlan.pop_front();
+    return file;
 }
 
 bool ScriptedDialogs::askForName (const juce::String& title, const juce::String& message, juce::String& name)

@@ -11,7 +11,7 @@
 // tool prints them, and tests script the answers and record what was shown.
 enum class DialogIcon { warning, question, information };
 
-enum class DialogKind { message, okCancel, yesNoCancel, chooseFiles, chooseFolder, askName };
+enum class DialogKind { message, okCancel, yesNoCancel, chooseFiles, chooseFolder, chooseFileToSave, askName };
 
 class Dialogs
 {
@@ -28,6 +28,10 @@ public:
     virtual juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
                                                        const juce::String& patterns) = 0;
     virtual juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) = 0;
+    // A file to write, proposed as `proposal`; the window asks before one that
+    // exists is chosen. No file when the user cancels.
+    virtual juce::File chooseFileToSave (const juce::String& title, const juce::File& proposal,
+                                         const juce::String& patterns) = 0;
     // Asks for a name in a text field that starts with `name`; false when cancelled
     // (the window program's name window goes on with the text however it closes).
     virtual bool askForName (const juce::String& title, const juce::String& message, juce::String& name) = 0;
@@ -64,6 +68,7 @@ public:
     void planYesNoCancel (Answer answer);
     void planFiles (juce::Array<juce::File> files);
     void planFolder (juce::File folder);
+    void planFileToSave (juce::File file);
     void planName (juce::String name); // an empty name stands for Cancel
 
     std::vector<Shown> shown() const;
@@ -76,6 +81,8 @@ public:
     juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
                                                const juce::String& patterns) override;
     juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
+    juce::File chooseFileToSave (const juce::String& title, const juce::File& proposal,
+                                 const juce::String& patterns) override;
     bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
 
 private:
@@ -87,5 +94,6 @@ private:
     std::deque<Answer> yesNoCancelPlan;
     std::deque<juce::Array<juce::File>> filesPlan;
     std::deque<juce::File> folderPlan;
+    std::deque<juce::File> fileToSavePlan;
     std::deque<juce::String> namePlan;
 };

@@ -1,8 +1,11 @@
 #include "Places.h"
 
 #include "platform/Browser.h"
+#include "platform/StrictText.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -39,6 +42,31 @@ juce::File SystemPlaces::commonApplicationDataFolder()
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
 }
 
+juce::File userDataFolderFrom (const char* xdgDataHome)
+{
+    const juce::File fallback ("~/.local/share");
+    if (xdgDataHome == nullptr)
+        return fallback;
+
+    constexpr size_t longestPath = 4096; // PATH_MAX on Linux
+    const auto length = std::strlen (xdgDataHome);
+    const auto text = length <= longestPath ? textFromOutside (xdgDataHome, length) : std::nullopt;
+    if (! text || text->isEmpty())
+        return fallback;
+    const auto& path = *text;
+    for (auto c : path)
+        if (c < 0x20 || c == 0x7f)
+            return fallback;
+    if (! path.startsWithChar ('/'))
+        return fallback;
+    return juce::File (path);
+}
+
+juce::File SystemPlaces::userDataFolder()
+{
+    return userDataFolderFrom (std::getenv ("XDG_DATA_HOME"));
+}
+
 juce::File SystemPlaces::documentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -46,11 +74,7 @@ juce::File SystemPlaces::documentsFolder()
 
 juce::File SystemPlaces::trashFolder()
 {
-    // $XDG_DATA_HOME/Trash, where XDG_DATA_HOME defaults to ~/.local/share.
-    auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    if (dataHome.isEmpty() || ! juce::File::isAbsolutePath (dataHome))
-        return juce::File ("~/.local/share/Trash");
-    return juce::File (dataHome).getChildFile ("Trash");
+    return userDataFolder().getChildFile ("Trash");
 }
 
 void SystemPlaces::openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted)

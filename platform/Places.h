@@ -13,6 +13,8 @@ public:
     virtual ~Places() = default;
     virtual juce::File executableFolder() = 0;
     virtual juce::File commonApplicationDataFolder() = 0;
+    // The user's own data folder: $XDG_DATA_HOME, or ~/.local/share.
+    virtual juce::File userDataFolder() = 0;
     virtual juce::File documentsFolder() = 0;
     // The user's home trash of the freedesktop.org trash specification (holds files/ and info/).
     virtual juce::File trashFolder() = 0;
@@ -22,6 +24,12 @@ public:
 };
 
 Places& places();
+
+// The user's data folder as the freedesktop.org base directory rules give it:
+// the value of XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+// The value comes from outside: one that is not strict UTF-8, holds control
+// characters or is implausibly long is ignored like a relative one.
+juce::File userDataFolderFrom (const char* xdgDataHome);
 void setPlaces (Places* replacement); // null restores the system's places
 
 class SystemPlaces : public Places
@@ -29,6 +37,7 @@ class SystemPlaces : public Places
 public:
     juce::File executableFolder() override;
     juce::File commonApplicationDataFolder() override;
+    juce::File userDataFolder() override;
     juce::File documentsFolder() override;
     juce::File trashFolder() override;
     void openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted) override;
@@ -42,6 +51,7 @@ public:
 
     juce::File executableFolder() override { return root.getChildFile ("bin"); }
     juce::File commonApplicationDataFolder() override { return root.getChildFile ("appdata"); }
+    juce::File userDataFolder() override { return root.getChildFile ("userdata"); }
     juce::File documentsFolder() override { return root.getChildFile ("documents"); }
     juce::File trashFolder() override { return root.getChildFile ("Trash"); }
     // Records the address; the browser always starts.

@@ -50,6 +50,15 @@ juce::File WindowDialogs::chooseFolder (const juce::String& title, const juce::F
     return {};
 }
 
+juce::File WindowDialogs::chooseFileToSave (const juce::String& title, const juce::File& proposal,
+                                            const juce::String& patterns)
+{
+    juce::FileChooser chooser (title, proposal, patterns);
+    if (chooser.browseForFileToSave (true))
+        return chooser.getResult();
+    return {};
+}
+
 bool WindowDialogs::askForName (const juce::String& title, const juce::String&, juce::String& name)
 {
     // A black, fixed-size window holding the text; Escape or the close button

@@ -63,7 +63,13 @@ bool saveToFile (const Preset& preset, const juce::File& file)
 
 juce::File presetsFolder()
 {
-    return juce::File (places().commonApplicationDataFolder().getFullPathName() + "/Ulverin/quarzwell/Presets/");
+#if JUCE_LINUX
+    // JUCE's common application data folder is /opt here, which no user can write.
+    const auto base = places().userDataFolder();
+#else
+    const auto base = places().commonApplicationDataFolder();
+#endif
+    return base.getChildFile ("Ulverin/quarzwell/Presets");
 }
 
 void importPresets()
@@ -138,6 +144,12 @@ void copyOrRenamePreset (const juce::String& path, bool copy)
         file.copyFileTo (target);
     else
         file.moveFileTo (target);
+}
+
+bool replaceWithPresetFile (const Preset& preset, const juce::File& file)
+{
+    juce::TemporaryFile temporary (file);
+    return saveToFile (preset, temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
 }
 
 //==============================================================================

@@ -25,7 +25,9 @@ bool loadFromFile (Preset& preset, const juce::File& file);
 // and is no preset file (the data file reports that).
 bool saveToFile (const Preset& preset, const juce::File& file);
 
-// The shared folder of presets: <common application data>/Ulverin/quarzwell/Presets/
+// The folder of presets: <user data>/Ulverin/quarzwell/Presets/ on Linux
+// (~/.local/share unless XDG_DATA_HOME says otherwise), <common application
+// data>/Ulverin/quarzwell/Presets/ elsewhere.
 juce::File presetsFolder();
 
 // Lets the user choose preset files and copies them into presetsFolder(),
@@ -37,6 +39,11 @@ void exportPresets (const juce::StringArray& paths);
 void deletePresets (const juce::StringArray& paths);
 // Asks for a new name and copies (copy = true) or renames the file.
 void copyOrRenamePreset (const juce::String& path, bool copy);
+
+// Replaces the file with a preset file of the whole block through a temporary
+// file beside it, whatever the file held: it is either the new file or left as
+// it was. The caller has asked before replacing anything.
+bool replaceWithPresetFile (const Preset& preset, const juce::File& file);
 
 // "DRLT ": fetches the preset of the instrument's slot into the file. Only a
 // whole preset is saved; otherwise the file is left as it was and a warning

@@ -2,6 +2,7 @@
 
 #include "device/DeviceLink.h"
 #include "device/DeviceState.h"
+#include "device/Settings.h"
 #include "device/Timing.h"
 
 #include <juce_events/juce_events.h>
@@ -58,6 +59,15 @@ bool isPresetTransferRunning()
         if (preset->isTransferring())
             return true;
     return false;
+}
+
+bool fetchSlot (MidiOutputPort& output, uint8_t slot, Preset& preset)
+{
+    // The slot command would disturb the transfer that runs.
+    if (isPresetTransferRunning())
+        return false;
+    setDumpSlot (output, slot);
+    return preset.receiveFromInstrument (output) && preset.getBlock().getSize() == (size_t) preset.capacityInBytes();
 }
 
 //==============================================================================

@@ -86,6 +86,7 @@ public:
     void handleMidiMessage (const juce::MidiMessage& message);
 
     bool isTransferring() const { return sending || receiving; }
+    int capacityInBytes() const { return capacity; }
 
     juce::MemoryBlock& getBlock() { return block; }
     const juce::MemoryBlock& getBlock() const { return block; }
@@ -131,6 +132,10 @@ juce::Array<Preset*>& livePresets();
 // Offers a message of the instrument's input to every live preset (the
 // application's MIDI callback calls it for all but Active Sensing).
 void dispatchToLivePresets (const juce::MidiMessage& message);
+
+// Fetches the preset of the instrument's slot, without a word to the user:
+// true only for a whole preset. Nothing is asked while another transfer runs.
+bool fetchSlot (MidiOutputPort& output, uint8_t slot, Preset& preset);
 
 // True while any preset is sending or receiving: the instrument runs one
 // transfer at a time, and they share the sequence counter.

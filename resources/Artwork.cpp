@@ -17,6 +17,7 @@ juce::Image cached (const char* data, int size)
 
 QUARZWELL_PICTURE (parametersPanel, parametersPanel_jpg)
 QUARZWELL_PICTURE (firmwarePanel, firmwarePanel_jpg)
+QUARZWELL_PICTURE (presetsPanel, presetsPanel_jpg)
 QUARZWELL_PICTURE (switchTop, switchTop_png)
 QUARZWELL_PICTURE (switchMiddle, switchMiddle_png)
 QUARZWELL_PICTURE (switchBottom, switchBottom_png)

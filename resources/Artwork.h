@@ -9,6 +9,7 @@ namespace artwork
 {
 juce::Image parametersPanel(); // 795 x 420 JPEG, the Configuration tab
 juce::Image firmwarePanel();   // 795 x 420 JPEG, the Firmware Update tab
+juce::Image presetsPanel();    // 795 x 420 JPEG, the Presets tab
 
 juce::Image switchTop();       // 29 x 65: slide switch, cap at the top
 juce::Image switchMiddle();

@@ -12,7 +12,7 @@
 // are installed, not embedded.
 //
 // The geometry of the panel pictures follows the control bounds of the
-// parameters tab and the firmware tab, so that every
+// parameters, firmware and presets tabs, so that every
 // printed label sits beside the control that it names.
 
 #include <juce_core/juce_core.h>
@@ -543,6 +543,52 @@ Image drawFirmwarePanel()
 }
 
 //==============================================================================
+// The presets tab: the list, the slots and the settings, in the tab's coordinates
+Image drawPresetsPanel()
+{
+    Image image (Image::RGB, 795, 420, true);
+    drawPanelBackground (image);
+    Graphics g (image);
+
+    drawHeader (g, 795, "PRESETS");
+    drawCornerScrews (g, 795, 403);
+
+    drawSection (g, { 24.0f, 62.0f, 430.0f, 300.0f }, "PRESET FILES");
+    drawSection (g, { 474.0f, 62.0f, 297.0f, 188.0f }, "INSTRUMENT SLOTS");
+    drawSection (g, { 474.0f, 268.0f, 297.0f, 94.0f }, "SETTINGS");
+
+    // a recess under the list, like the firmware tab's display
+    softShadow (g, Rectangle<float> (40.0f, 80.0f, 398.0f, 208.0f).translated (0.0f, 1.0f), 3.0f, 2.0f, 0.5f);
+
+    auto label = [&] (const String& text, Rectangle<float> r) {
+        g.setColour (Palette::ink);
+        g.setFont (font (10.5f, true, 0.12f));
+        g.drawText (text, r, Justification::centredLeft, false);
+    };
+    label ("SLOT", { 490.0f, 80.0f, 66.0f, 26.0f });
+    label ("FILE NAME", { 490.0f, 114.0f, 66.0f, 26.0f });
+
+    // single slots above, all slots below a hair-line
+    g.setColour (Colours::black.withAlpha (0.5f));
+    g.fillRect (490.0f, 192.0f, 267.0f, 1.0f);
+    g.setColour (Colours::white.withAlpha (0.06f));
+    g.fillRect (490.0f, 193.0f, 267.0f, 1.0f);
+
+    g.setColour (Palette::inkDim);
+    g.setFont (font (9.5f, false, 0.06f));
+    g.drawText ("all 128 slots, one file each: Slot 000.preset ...", Rectangle<float> (474.0f, 196.0f, 297.0f, 12.0f),
+                Justification::centred, false);
+    g.drawText ("the nine global settings, as a text file", Rectangle<float> (474.0f, 326.0f, 297.0f, 14.0f),
+                Justification::centred, false);
+
+    g.setColour (Palette::inkDim.withAlpha (0.8f));
+    g.setFont (font (9.5f, false, 0.25f));
+    g.drawText (String::fromUTF8 ("SHIFT OR CTRL SELECTS SEVERAL FILES  \xc2\xb7  SLOT ACTIONS NEED THE INSTRUMENT CONNECTED"),
+                Rectangle<float> (40.0f, 372.0f, 715.0f, 14.0f), Justification::centred, false);
+    return image;
+}
+
+//==============================================================================
 // Slide switch, 29 x 65: a metal plate with a slot and a light ribbed cap
 Image drawSwitch (int position)
 {
@@ -846,6 +892,7 @@ int main (int argc, char** argv)
     bool ok = true;
     ok &= write (drawParametersPanel(), out.getChildFile ("parametersPanel.jpg"));
     ok &= write (drawFirmwarePanel(), out.getChildFile ("firmwarePanel.jpg"));
+    ok &= write (drawPresetsPanel(), out.getChildFile ("presetsPanel.jpg"));
     ok &= write (drawSwitch (0), out.getChildFile ("switchTop.png"));
     ok &= write (drawSwitch (1), out.getChildFile ("switchMiddle.png"));
     ok &= write (drawSwitch (2), out.getChildFile ("switchBottom.png"));

@@ -76,6 +76,7 @@ bool PresetFaults::parse (const juce::String& item, PresetFaults& faults, juce::
     if (name == "preset-send-again") return count (faults.sendAgain, 0, 1000);
     if (name == "preset-dump-size") return count (faults.dumpSize, 0, 1000);
     if (name == "preset-restart") return count (faults.restarts, 0, 1000);
+    if (name == "preset-broken-slot") return count (faults.brokenSlot, 0, 127);
     if (name == "preset-no-answer") return flag (faults.noAnswer);
     if (name == "preset-fd") return flag (faults.fd);
     if (name == "preset-wrong-sequence") return flag (faults.wrongSequence);
@@ -97,7 +98,8 @@ juce::StringArray PresetFaults::describe()
     return { "preset-fault-at=P", "preset-no-answer",    "preset-send-again=N", "preset-fd",
              "preset-wrong-sequence", "preset-bad-checksum", "preset-silence", "preset-bare-ack",
              "preset-overlong-packet", "preset-dump-size=N", "preset-endless-send-again",
-             "preset-endless-bad-packet", "preset-restart=N", "preset-endless-restart", "preset-empty-last", "preset-no-store" };
+             "preset-endless-bad-packet", "preset-restart=N", "preset-endless-restart", "preset-empty-last", "preset-no-store",
+             "preset-broken-slot=N" };
 }
 
 PresetSlots::Preset PresetSlots::contentOf (int slot) const
@@ -151,7 +153,7 @@ bool SimulatedInstrument::handlePresetMessage (const uint8_t* d, int size)
             p.uploading = p.uploadComplete = false;
             break;
         case dumpRequestCommand:
-            if (! options.presetFaults.noAnswer)
+            if (! options.presetFaults.noAnswer && p.dumpSlot != options.presetFaults.brokenSlot)
                 startDump();
             break;
         case acknowledgeCommand:

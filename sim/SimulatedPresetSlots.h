@@ -30,6 +30,7 @@ struct PresetFaults
     bool endlessRestart = false;  // preset-endless-restart: ... every time
     bool emptyLastPacket = false; // preset-empty-last: the dump's data goes in packets 16, then an empty 17
     bool noStore = false;         // preset-no-store: a whole upload is acknowledged, but the store command stores nothing
+    int brokenSlot = -1;          // preset-broken-slot=N: a dump request for slot N goes unanswered
 
     static bool handles (const juce::String& name);
     // One item of the list, `name=value` or `name`; false with a sentence naming the problem.

@@ -431,7 +431,7 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
     ASSERT_TRUE (file.existsAsFile()) << "fetched from slot 3 into the file";
 
     app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
-    app.actionListenerCallback ("DRSL 12" + file.getFullPathName());
+    app.actionListenerCallback ("DRSL 12 " + file.getFullPathName());
     ASSERT_TRUE (waitUntil ([&] { return rig.instrument.presetInSlot (12) == sound; }))
         << "sent from the file into slot 12";
     EXPECT_TRUE (boxes.shown().empty());

@@ -6,6 +6,7 @@
 #include "app/GUIEditorWindow.h"
 #include "app/GUIFirmwareTab.h"
 #include "app/GUIParametersTab.h"
+#include "app/GUIPresetsTab.h"
 #include "app/MainAppWindow.h"
 #include "controls/SettingButton.h"
 #include "controls/SwitchButton.h"
@@ -319,12 +320,13 @@ TEST (MainWindow, SizesTitleAndLayout)
     EXPECT_EQ (editor.getConnectionLabel().getBounds(), juce::Rectangle<int> (640, 2, 120, 24));
     EXPECT_EQ (editor.getTabs().getTabBarDepth(), 30);
     EXPECT_EQ (editor.getTabs().getOrientation(), juce::TabbedButtonBar::TabsAtTop);
-    EXPECT_EQ (editor.getTabs().getTabNames(), juce::StringArray ("Configuration", "Firmware Update"));
-    EXPECT_EQ (editor.getTabs().getTabBackgroundColour (0), juce::Colours::black);
-    EXPECT_EQ (editor.getTabs().getTabBackgroundColour (1), juce::Colours::black);
+    EXPECT_EQ (editor.getTabs().getTabNames(), juce::StringArray ("Configuration", "Firmware Update", "Presets"));
+    for (int tab = 0; tab < 3; ++tab)
+        EXPECT_EQ (editor.getTabs().getTabBackgroundColour (tab), juce::Colours::black);
     EXPECT_EQ (editor.getTabs().getCurrentTabIndex(), 0);
     EXPECT_EQ (editor.getTabs().getTabContentComponent (0), &editor.getParametersTab());
     EXPECT_EQ (editor.getTabs().getTabContentComponent (1), (juce::Component*) &editor.getFirmwareTab());
+    EXPECT_EQ (editor.getTabs().getTabContentComponent (2), (juce::Component*) &editor.getPresetsTab());
     EXPECT_EQ (editor.getConnectButton().getButtonText(), juce::String ("CONNECT"));
     EXPECT_TRUE (editor.getConnectButton().getClickingTogglesState());
     EXPECT_FALSE (editor.getConnectButton().getToggleState());

@@ -29,10 +29,12 @@ TEST (PresetActionParsing, CodesAndTheirArguments)
         { "COPY /p/my pad.preset", Code::copyPreset, {}, "/p/my pad.preset", 0 },
         { "RENA ", Code::renamePreset, {}, "", 0 },
         { "DRLT 3 /p/x.preset", Code::receiveToFile, {}, "/p/x.preset", 3 },
-        { "DRLT 12path", Code::receiveToFile, {}, "path", 12 },
-        { "DRLT 12 /p/x.preset", Code::receiveToFile, {}, " /p/x.preset", 12 },
+        // The path follows the slot's digits and one separator, however many digits.
+        { "DRLT 12 /p/x.preset", Code::receiveToFile, {}, "/p/x.preset", 12 },
+        { "DRSL 127 /p/x.preset", Code::sendFromFile, {}, "/p/x.preset", 127 },
+        { "DRLT 12path", Code::receiveToFile, {}, "ath", 12 },
         { "DRSL 7,/p/y.preset", Code::sendFromFile, {}, "/p/y.preset", 7 },
-        { "DRSL 260 /p", Code::sendFromFile, {}, "0 /p", 4 }, // cut to 8 bits
+        { "DRSL 260 /p", Code::sendFromFile, {}, "/p", 4 }, // cut to 8 bits
         { "VELO 1", Code::none, {}, {}, 0 },
         { "DRL", Code::none, {}, {}, 0 },
     };
@@ -45,6 +47,22 @@ TEST (PresetActionParsing, CodesAndTheirArguments)
         EXPECT_EQ (action.path, c.path);
         EXPECT_EQ (action.slot, c.slot);
     }
+
+    // What the presets tab composes reads back as it was meant, for every width of slot number.
+    const juce::File file ("/p/Slot 120, warm.preset");
+    for (int slot : { 0, 9, 10, 99, 100, 127 })
+        for (auto code : { Code::receiveToFile, Code::sendFromFile })
+        {
+            const auto action = parsePresetAction (presetTransferMessage (code, slot, file));
+            EXPECT_EQ (action.code, code);
+            EXPECT_EQ (action.slot, slot);
+            EXPECT_EQ (action.path, file.getFullPathName());
+        }
+    const juce::StringArray paths { "/p/a.preset", "/p/b.preset" };
+    EXPECT_EQ (parsePresetAction (presetListMessage (Code::exportPresets, paths)).names,
+               juce::StringArray ({ "/p/b.preset", "/p/a.preset" }));
+    EXPECT_EQ (parsePresetAction (presetListMessage (Code::deletePresets, paths)).code, Code::deletePresets);
+
     EXPECT_TRUE (isPresetTransfer (Code::receiveToFile));
     EXPECT_TRUE (isPresetTransfer (Code::sendFromFile));
     EXPECT_FALSE (isPresetTransfer (Code::deletePresets));

@@ -4,6 +4,9 @@
 #include "platform/Trash.h"
 #include "presets/PresetFiles.h"
 
+#include <cstdlib>
+#include <string>
+
 using namespace preset_testing;
 
 namespace
@@ -177,10 +180,46 @@ TEST (PresetFile, OnlyAWholePresetIsSaved)
 }
 
 //==============================================================================
-TEST (PresetFolder, IsUnderTheCommonApplicationData)
+TEST (PresetFolder, IsUnderTheUsersDataFolderOnLinux)
 {
     ScriptedDesk desk;
-    EXPECT_EQ (presetsFolder(), desk.places.commonApplicationDataFolder().getChildFile ("Ulverin/quarzwell/Presets"));
+    EXPECT_EQ (presetsFolder(), desk.places.userDataFolder().getChildFile ("Ulverin/quarzwell/Presets"));
+}
+
+TEST (PresetFolder, TheUsersDataFolderTakesOnlyAPlausibleAbsolutePathFromTheEnvironment)
+{
+    const juce::File fallback (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName()
+                               + "/.local/share");
+    const std::string tooLong = "/" + std::string (5000, 'a');
+    const struct
+    {
+        const char* value;
+        juce::File expected;
+    } cases[] = {
+        { nullptr, fallback },
+        { "", fallback },
+        { "data/elsewhere", fallback },             // relative: ignored, as the base directory rules say
+        { "/srv/music data", juce::File ("/srv/music data") },
+        { "/srv/caf\xc3\xa9", juce::File (juce::String::fromUTF8 ("/srv/caf\xc3\xa9")) },
+        { "/srv/\xe0\x8f\x91", fallback },          // an overlong UTF-8 form
+        { "/srv/\xff", fallback },                  // no UTF-8 at all
+        { "/srv/line\nbreak", fallback },           // a control character
+        { tooLong.c_str(), fallback },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (userDataFolderFrom (c.value), c.expected) << (c.value == nullptr ? "(unset)" : c.value);
+
+    // The system's places read the variable itself.
+    const auto* saved = std::getenv ("XDG_DATA_HOME");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    setenv ("XDG_DATA_HOME", "/srv/presets-home", 1);
+    SystemPlaces system;
+    EXPECT_EQ (system.userDataFolder(), juce::File ("/srv/presets-home"));
+    EXPECT_EQ (system.trashFolder(), juce::File ("/srv/presets-home/Trash"));
+    if (saved != nullptr)
+        setenv ("XDG_DATA_HOME", savedValue.c_str(), 1);
+    else
+        unsetenv ("XDG_DATA_HOME");
 }
 
 TEST (ImportPresets, CopiesTheChosenFilesReplacingExistingOnesWithoutAsking)

@@ -1,6 +1,6 @@
 // The settings as the command-line tool and its backup files write them.
 
-#include "cli/SettingsText.h"
+#include "device/SettingsText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "SettingsText.h"
+#include "device/SettingsText.h"
+
+#include "platform/StrictText.h"
 
 namespace
 {
@@ -210,4 +212,64 @@ bool parseBackup (const juce::String& text, AllSettings& values, juce::String& e
             return false;
         }
     return true;
+}
+
+//==============================================================================
+namespace
+{
+// A backup is a few hundred bytes; anything far larger is refused unread.
+constexpr juce::int64 largestBackupFile = 64 * 1024;
+} // namespace
+
+bool readBackupFile (const juce::File& file, AllSettings& values, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+    if (! file.existsAsFile())
+    {
+        error = "There is no file " + path + ".";
+        return false;
+    }
+    if (file.getSize() > largestBackupFile)
+    {
+        error = path + " is too large to be a settings backup.";
+        return false;
+    }
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+    {
+        error = "Unable to read " + path + ".";
+        return false;
+    }
+    // A text file holds no NUL and nothing but strict UTF-8.
+    const auto text = textFromOutside (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    if (! text)
+    {
+        error = path + " is not a settings backup: it is not UTF-8 text.";
+        return false;
+    }
+    juce::String parseError;
+    if (! parseBackup (*text, values, parseError))
+    {
+        error = path + " is not a settings backup: " + parseError;
+        return false;
+    }
+    return true;
+}
+
+bool writeBackupFile (const juce::File& file, const AllSettings& values, juce::String& error)
+{
+    const auto folder = file.getParentDirectory();
+    if (file.isDirectory())
+        error = file.getFullPathName() + " is a folder, not a file.";
+    else if (! folder.isDirectory())
+        error = "The folder " + folder.getFullPathName() + " does not exist.";
+    else
+    {
+        juce::TemporaryFile temporary (file);
+        if (temporary.getFile().replaceWithText (backupText (values), false, false, "\n")
+            && temporary.overwriteTargetFileWithTemporary())
+            return true;
+        error = "Unable to write " + file.getFullPathName() + ".";
+    }
+    return false;
 }

@@ -8,7 +8,8 @@
 #include <optional>
 
 // The nine settings as text: "note-priority=2 (High)" on the command line, in
-// its output and in settings backup files.
+// its output and in the settings backup files that the tool and the window
+// program both write and read.
 //
 // A value is written as the instrument's panel shows it. The two MIDI
 // channels count from 1 as musicians do: "1" to "16", and "all" for the
@@ -55,3 +56,15 @@ using AllSettings = std::array<uint8_t, settingsTable.size()>;
 juce::String backupText (const AllSettings& values);
 // Comments (#) and blank lines are skipped; every setting must be there, once.
 bool parseBackup (const juce::String& text, AllSettings& values, juce::String& error);
+
+// The window program's settings backup: its action messages carry a full file path.
+inline constexpr const char* settingsBackupCode = "STBK ";
+inline constexpr const char* settingsRestoreCode = "STRS ";
+inline constexpr const char* settingsBackupFileName = "Quarzwell settings.txt";
+inline constexpr const char* settingsBackupPattern = "*.txt";
+
+// A whole backup file, bounded and checked as text from outside must be. False
+// with the sentence that says why (naming the file).
+bool readBackupFile (const juce::File& file, AllSettings& values, juce::String& error);
+// Writes the backup through a temporary file: the file is whole or untouched.
+bool writeBackupFile (const juce::File& file, const AllSettings& values, juce::String& error);

@@ -1,0 +1,260 @@
+#include "presets/SlotBackup.h"
+
+#include "device/Settings.h"
+#include "platform/Dialogs.h"
+#include "presets/PresetFiles.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+// Slots that fail one after another mean an instrument that has gone: the run
+// stops rather than wait out the silence of every slot that is left.
+constexpr int failuresInARowLimit = 3;
+
+SlotProgressPresenter& presenter()
+{
+    static SlotProgressPresenter installed;
+    return installed;
+}
+
+struct SilentProgress : SlotProgress
+{
+    void slotStarting (int, int, int) override {}
+    bool cancelRequested() override { return false; }
+};
+
+std::unique_ptr<SlotProgress> makeProgress (const juce::String& title)
+{
+    if (presenter())
+        if (auto progress = presenter() (title))
+            return progress;
+    return std::make_unique<SilentProgress>();
+}
+
+// "3, 17, 20-23"
+juce::String describeSlots (const juce::Array<int>& slots)
+{
+    juce::StringArray parts;
+    for (int i = 0; i < slots.size();)
+    {
+        int j = i;
+        while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1)
+            ++j;
+        parts.add (j == i ? juce::String (slots[i]) : juce::String (slots[i]) + "-" + juce::String (slots[j]));
+        i = j + 1;
+    }
+    return parts.joinIntoString (", ");
+}
+
+juce::String plural (int count, const char* one, const char* many)
+{
+    return juce::String (count) + " " + (count == 1 ? one : many);
+}
+
+bool usableFolder (const juce::File& folder, SlotRunResult& result, bool create)
+{
+    if (folder == juce::File())
+        result.problem = "No folder was given.";
+    else if (folder.existsAsFile())
+        result.problem = folder.getFullPathName() + " is a file, not a folder.";
+    else if (! folder.isDirectory() && ! (create && folder.createDirectory()))
+        result.problem = "The folder " + folder.getFullPathName() + (create ? " can't be made." : " does not exist.");
+    else if (create && ! folder.hasWriteAccess())
+        result.problem = "The folder " + folder.getFullPathName() + " can't be written.";
+    else
+        return true;
+    result.outcome = SlotRunResult::Outcome::folderProblem;
+    return false;
+}
+
+// Runs `each` for every slot in `slots` with progress and cancellation; true
+// from `each` is a success. Stops after failuresInARowLimit failures in a row.
+template <typename Each>
+void runOverSlots (const juce::Array<int>& slots, const juce::String& title, SlotRunResult& result, Each each)
+{
+    auto progress = makeProgress (title);
+    int failuresInARow = 0;
+    for (int i = 0; i < slots.size(); ++i)
+    {
+        // A quit asked for while the run waits ends it too: the message loop
+        // no longer runs, so no transfer could finish.
+        if (progress->cancelRequested() || juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        {
+            result.outcome = SlotRunResult::Outcome::cancelled;
+            return;
+        }
+        progress->slotStarting (slots[i], i, slots.size());
+        if (each (slots[i]))
+        {
+            result.succeeded.add (slots[i]);
+            failuresInARow = 0;
+            continue;
+        }
+        result.failed.add (slots[i]);
+        if (++failuresInARow >= failuresInARowLimit && i + 1 < slots.size())
+        {
+            result.outcome = SlotRunResult::Outcome::instrumentLost;
+            return;
+        }
+    }
+}
+} // namespace
+
+//==============================================================================
+juce::String SlotRange::describe() const
+{
+    return first == last ? juce::String (first) : juce::String (first) + "-" + juce::String (last);
+}
+
+bool SlotRange::parse (const juce::String& text, SlotRange& range, juce::String& error)
+{
+    const auto trimmed = text.trim();
+    const auto dash = trimmed.indexOfChar ('-');
+    const auto firstText = dash < 0 ? trimmed : trimmed.substring (0, dash).trim();
+    const auto lastText = dash < 0 ? trimmed : trimmed.substring (dash + 1).trim();
+    auto isSlot = [] (const juce::String& t) {
+        return t.isNotEmpty() && t.length() <= 3 && t.containsOnly ("0123456789") && t.getIntValue() < slotCount;
+    };
+    if (! isSlot (firstText) || ! isSlot (lastText))
+    {
+        error = "\"" + text + "\" is no slot range: write A-B or A, with slots from 0 to 127.";
+        return false;
+    }
+    const SlotRange parsed { firstText.getIntValue(), lastText.getIntValue() };
+    if (parsed.first > parsed.last)
+    {
+        error = "\"" + text + "\" is no slot range: its first slot comes after its last.";
+        return false;
+    }
+    range = parsed;
+    return true;
+}
+
+juce::String slotFileName (int slot)
+{
+    return "Slot " + juce::String (slot).paddedLeft ('0', 3) + presetExtension;
+}
+
+void setSlotProgressPresenter (SlotProgressPresenter p)
+{
+    presenter() = std::move (p);
+}
+
+//==============================================================================
+SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range)
+{
+    SlotRunResult result;
+    if (! usableFolder (folder, result, true))
+        return result;
+
+    juce::Array<int> slots;
+    juce::StringArray existing;
+    for (int slot = range.first; slot <= range.last; ++slot)
+    {
+        slots.add (slot);
+        if (folder.getChildFile (slotFileName (slot)).exists())
+            existing.add (slotFileName (slot));
+    }
+    if (! existing.isEmpty()
+        && ! dialogs().showOkCancel (DialogIcon::question, "Back up all slots :",
+                                     folder.getFullPathName() + " already holds "
+                                         + plural (existing.size(), "preset file", "preset files") + " of slots "
+                                         + range.describe() + " (" + existing[0]
+                                         + (existing.size() > 1 ? ", ..." : "")
+                                         + "). Replace them with the presets of the Quarzwell?"))
+    {
+        result.outcome = SlotRunResult::Outcome::declined;
+        return result;
+    }
+
+    runOverSlots (slots, "Backing up slots " + range.describe(), result, [&] (int slot) {
+        Preset preset;
+        return fetchSlot (output, (uint8_t) slot, preset)
+               && replaceWithPresetFile (preset, folder.getChildFile (slotFileName (slot)));
+    });
+    return result;
+}
+
+SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range)
+{
+    SlotRunResult result;
+    if (! usableFolder (folder, result, false))
+        return result;
+
+    juce::Array<int> slots;
+    for (int slot = range.first; slot <= range.last; ++slot)
+    {
+        if (folder.getChildFile (slotFileName (slot)).existsAsFile())
+            slots.add (slot);
+        else
+            result.withoutFile.add (slot);
+    }
+    if (slots.isEmpty())
+    {
+        result.outcome = SlotRunResult::Outcome::folderProblem;
+        result.problem = folder.getFullPathName() + " holds no preset file of slots " + range.describe() + " (named \""
+                         + slotFileName (range.first) + "\" and so on).";
+        return result;
+    }
+
+    auto question = "Replace the presets in slots " + describeSlots (slots) + " of the Quarzwell with the "
+                    + plural (slots.size(), "preset file", "preset files") + " of " + folder.getFullPathName() + "?";
+    if (! result.withoutFile.isEmpty())
+        question << " Slots " << describeSlots (result.withoutFile) << " have no file there and keep their presets.";
+    if (! dialogs().showOkCancel (DialogIcon::warning, "Send folder to slots :", question))
+    {
+        result.outcome = SlotRunResult::Outcome::declined;
+        return result;
+    }
+
+    runOverSlots (slots, "Sending presets to slots " + range.describe(), result, [&] (int slot) {
+        Preset preset;
+        if (! loadFromFile (preset, folder.getChildFile (slotFileName (slot))) || isPresetTransferRunning())
+            return false;
+        // Only a whole upload is stored; the slot is then read back, as a store
+        // is never answered.
+        if (! preset.sendToInstrument (output))
+            return false;
+        setStoreSlot (output, (uint8_t) slot);
+        Preset stored;
+        return fetchSlot (output, (uint8_t) slot, stored) && stored.getBlock() == preset.getBlock();
+    });
+    return result;
+}
+
+//==============================================================================
+juce::String SlotRunResult::summary (bool backup, const juce::File& folder, SlotRange range) const
+{
+    const auto where = folder.getFullPathName();
+    if (outcome == Outcome::folderProblem)
+        return problem;
+    if (outcome == Outcome::declined)
+        return backup ? "Nothing was backed up: " + where + " was left as it was."
+                      : juce::String ("Nothing was sent: the slots of the Quarzwell were left as they were.");
+
+    juce::StringArray sentences;
+    const int tried = succeeded.size() + failed.size();
+    const int planned = backup ? range.size() : range.size() - withoutFile.size();
+    if (backup)
+        sentences.add (plural (succeeded.size(), "slot", "slots") + " of " + juce::String (planned)
+                       + " backed up in " + where + (succeeded.isEmpty() ? "." : " (" + describeSlots (succeeded) + ")."));
+    else
+        sentences.add (plural (succeeded.size(), "slot", "slots") + " of " + juce::String (planned)
+                       + " sent from " + where + " and read back identical"
+                       + (succeeded.isEmpty() ? "." : " (" + describeSlots (succeeded) + ")."));
+
+    if (! failed.isEmpty())
+        sentences.add ((failed.size() == 1 ? "Slot " : "Slots ") + describeSlots (failed)
+                       + (backup ? " could not be fetched; their files were left as they were."
+                                 : " could not be stored as their files hold them."));
+    if (outcome == Outcome::cancelled)
+        sentences.add ("Cancelled: " + plural (planned - tried, "slot was", "slots were") + " not "
+                       + (backup ? "fetched." : "sent."));
+    if (outcome == Outcome::instrumentLost)
+        sentences.add ("The Quarzwell stopped answering: " + plural (planned - tried, "slot was", "slots were")
+                       + " not tried.");
+    if (! backup && ! withoutFile.isEmpty())
+        sentences.add ("Slots " + describeSlots (withoutFile) + " have no file there and kept their presets.");
+    return sentences.joinIntoString (" ");
+}

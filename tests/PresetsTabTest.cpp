@@ -1,0 +1,506 @@
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include "app/GUIEditorWindow.h"
+#include "app/GUIParametersTab.h"
+#include "app/GUIPresetsTab.h"
+#include "app/MainAppWindow.h"
+#include "app/QuarzwellApplication.h"
+#include "app/SlotProgressWindow.h"
+#include "controls/GUIMIDIChooser.h"
+#include "controls/SlideSwitchPanels.h"
+#include "device/Timing.h"
+#include "platform/Dialogs.h"
+#include "platform/Places.h"
+#include "presets/PresetFiles.h"
+#include "presets/SlotBackup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <optional>
+
+using namespace testing_support;
+using gui_testing::Mouse;
+
+namespace
+{
+const std::string presetKeyText = "MtcdnlllmnmvVpybCtrunaQshc";
+
+// A preset file read without the program's own code: every byte XORed with
+// the key from its fifth byte on, then the key, 00 and the 87 preset bytes.
+std::optional<std::vector<uint8_t>> decodePresetFile (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block) || block.getSize() != presetKeyText.size() + 1 + 87)
+        return std::nullopt;
+    std::vector<uint8_t> bytes (static_cast<const uint8_t*> (block.getData()),
+                                static_cast<const uint8_t*> (block.getData()) + block.getSize());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] ^= (uint8_t) presetKeyText[(4 + i) % presetKeyText.size()];
+    if (! std::equal (presetKeyText.begin(), presetKeyText.end(), bytes.begin()) || bytes[presetKeyText.size()] != 0)
+        return std::nullopt;
+    return std::vector<uint8_t> (bytes.begin() + (long) presetKeyText.size() + 1, bytes.end());
+}
+
+std::vector<uint8_t> patternBytes (int seed)
+{
+    std::vector<uint8_t> bytes (87);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (uint8_t) ((size_t) seed + i * 31);
+    return bytes;
+}
+
+void writePresetFile (const juce::File& file, const std::vector<uint8_t>& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    Preset preset;
+    preset.getBlock().replaceAll (bytes.data(), bytes.size());
+    ASSERT_TRUE (saveToFile (preset, file));
+}
+
+// One message of the simulator's trace: who sent it and its bytes.
+struct TracedMessage
+{
+    bool toInstrument;
+    std::vector<uint8_t> bytes;
+};
+
+// The trace file as the simulator writes it ("<ms> in|out F0 00 ..."), read by
+// the test's own parser.
+std::vector<TracedMessage> readTrace (const juce::File& trace)
+{
+    std::vector<TracedMessage> messages;
+    juce::StringArray lines;
+    lines.addLines (trace.loadFileAsString());
+    for (const auto& line : lines)
+    {
+        auto fields = juce::StringArray::fromTokens (line, " ", {});
+        if (fields.size() < 3 || (fields[1] != "in" && fields[1] != "out"))
+            continue;
+        TracedMessage m { fields[1] == "in", {} };
+        for (int i = 2; i < fields.size(); ++i)
+            m.bytes.push_back ((uint8_t) fields[i].getHexValue32());
+        messages.push_back (std::move (m));
+    }
+    return messages;
+}
+
+// The payload of a packed frame F0 00 22 51 04 b seq n cmd checksum groups... F7:
+// group byte i carries bits 7-1 of byte i, the eighth byte of a group bit 0 of each.
+std::vector<uint8_t> unpackedPayload (const std::vector<uint8_t>& frame)
+{
+    const int n = frame[7];
+    std::vector<uint8_t> out;
+    for (int k = 0; k < n; ++k)
+    {
+        const size_t group = 10 + (size_t) (k / 7) * 8;
+        out.push_back ((uint8_t) ((frame[group + (size_t) (k % 7)] << 1) | ((frame[group + 7] >> (k % 7)) & 1)));
+    }
+    return out;
+}
+
+bool isFrame (const TracedMessage& m, uint8_t command)
+{
+    return m.bytes.size() >= 10 && m.bytes[0] == 0xf0 && m.bytes[1] == 0x00 && m.bytes[2] == 0x22
+           && m.bytes[3] == 0x51 && m.bytes[8] == command;
+}
+
+// Runs an action once, from inside the message loop, as soon as a condition holds.
+struct WhenThen : public juce::Timer
+{
+    WhenThen (std::function<bool()> condition, std::function<void()> what)
+        : when (std::move (condition)), action (std::move (what))
+    {
+        startTimer (5);
+    }
+    ~WhenThen() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        if (! when())
+            return;
+        stopTimer();
+        action();
+        done = true;
+    }
+
+    std::function<bool()> when;
+    std::function<void()> action;
+    bool done = false;
+};
+
+juce::StringArray namesListed (GUIPresetsTab& tab)
+{
+    juce::StringArray names;
+    for (const auto& file : tab.getListedFiles())
+        names.add (file.getFileName());
+    return names;
+}
+
+// The application with the simulated instrument, its places in a temporary
+// folder (the presets folder among them), scripted boxes, and the slot runs'
+// progress window.
+class PresetsTabTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = juce::File::createTempFile ("presets-tab-test");
+        placesInFolder = std::make_unique<FolderPlaces> (root);
+        placesInFolder->documentsFolder().createDirectory();
+        setDialogs (&boxes);
+        setPlaces (placesInFolder.get());
+        showSlotProgressWindows();
+        savedTiming = linkTiming();
+    }
+
+    void TearDown() override
+    {
+        linkTiming() = savedTiming;
+        setSlotProgressPresenter ({});
+        setPlaces (nullptr);
+        setDialogs (nullptr);
+        root.deleteRecursively();
+    }
+
+    static SimulatorOptions optionsFrom (const juce::String& text)
+    {
+        SimulatorOptions options;
+        juce::String error;
+        EXPECT_TRUE (SimulatorOptions::parse (text, options, error)) << error;
+        return options;
+    }
+
+    static GUIPresetsTab& presetsTab (quarzwellEditorApplication& app)
+    {
+        return app.getMainWindow().getEditor().getPresetsTab();
+    }
+
+    // A real click on the tab's button in the tab bar.
+    static GUIPresetsTab& openPresetsTab (quarzwellEditorApplication& app)
+    {
+        auto& tabs = app.getMainWindow().getEditor().getTabs();
+        Mouse::click (*tabs.getTabbedButtonBar().getTabButton (2));
+        EXPECT_EQ (tabs.getCurrentTabName(), "Presets");
+        return presetsTab (app);
+    }
+
+    static void clickRow (GUIPresetsTab& tab, int row)
+    {
+        auto& list = tab.getList();
+        Mouse::clickAt (list, list.getRowPosition (row, true).getCentre());
+    }
+
+    // A click, then the pointer off the window, and the instrument just heard
+    // from, so that the gate lets a transfer through however long the test took.
+    static void clickButton (quarzwellEditorApplication& app, juce::Button& button)
+    {
+        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        Mouse::click (button);
+        Mouse::leave (app.getMainWindow());
+    }
+
+    void screenshot (juce::Component& c, const juce::String& name)
+    {
+        gui_testing::pump (60);
+        gui_testing::saveImage (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f),
+                                gui_testing::outputFolder().getChildFile (name + ".png"));
+    }
+
+    juce::File documents() const { return placesInFolder->documentsFolder(); }
+
+    juce::File root;
+    std::unique_ptr<FolderPlaces> placesInFolder;
+    ScriptedDialogs boxes;
+    LinkTiming savedTiming;
+};
+} // namespace
+
+TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
+{
+    SimulatedRig rig;
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+    auto& tab = openPresetsTab (app);
+    gui_testing::MessageLog sent;
+    tab.addActionListener (&sent);
+    EXPECT_TRUE (tab.getListedFiles().isEmpty());
+    EXPECT_TRUE (tab.getFolderLabel().getText().contains ("does not exist")) << tab.getFolderLabel().getText();
+
+    const auto folder = presetsFolder();
+    const auto bass = documents().getChildFile ("Bass.preset");
+    const auto lead = documents().getChildFile ("Lead.preset");
+    writePresetFile (bass, patternBytes (1));
+    writePresetFile (lead, patternBytes (2));
+
+    // Import: the chooser's files are copied into the presets folder and listed.
+    boxes.planFiles ({ bass, lead });
+    clickButton (app, tab.getImportButton());
+    ASSERT_TRUE (waitUntil ([&] { return tab.getListedFiles().size() == 2; }));
+    EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Bass.preset", "Lead.preset" }));
+    EXPECT_EQ (decodePresetFile (folder.getChildFile ("Bass.preset")), patternBytes (1));
+    EXPECT_TRUE (tab.getFolderLabel().getText().startsWith ("2 presets in " + folder.getFullPathName()));
+
+    // Copy and Rename work on the row clicked.
+    clickRow (tab, 0);
+    ASSERT_EQ (tab.getSelectedFiles(), juce::Array<juce::File> ({ folder.getChildFile ("Bass.preset") }));
+    boxes.planName ("Bass copy");
+    clickButton (app, tab.getCopyButton());
+    ASSERT_TRUE (waitUntil ([&] { return tab.getListedFiles().size() == 3; }));
+    EXPECT_EQ (decodePresetFile (folder.getChildFile ("Bass copy.preset")), patternBytes (1));
+
+    clickRow (tab, 2); // Lead
+    boxes.planName ("Lead 2");
+    clickButton (app, tab.getRenameButton());
+    ASSERT_TRUE (waitUntil ([&] { return namesListed (tab).contains ("Lead 2.preset"); }));
+    EXPECT_FALSE (folder.getChildFile ("Lead.preset").exists());
+    EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Bass.preset", "Bass copy.preset", "Lead 2.preset" }));
+    screenshot (app.getMainWindow(), "presets-tab");
+
+    // Export and Delete take several files.
+    const auto exportFolder = root.getChildFile ("usb stick");
+    exportFolder.createDirectory();
+    tab.selectFiles ({ folder.getChildFile ("Bass.preset"), folder.getChildFile ("Lead 2.preset") });
+    boxes.planFolder (exportFolder);
+    clickButton (app, tab.getExportButton());
+    ASSERT_TRUE (waitUntil ([&] { return exportFolder.getChildFile ("Lead 2.preset").existsAsFile(); }));
+    EXPECT_EQ (decodePresetFile (exportFolder.getChildFile ("Bass.preset")), patternBytes (1));
+    EXPECT_EQ (decodePresetFile (exportFolder.getChildFile ("Lead 2.preset")), patternBytes (2));
+
+    boxes.planOkCancel (true);
+    clickButton (app, tab.getDeleteButton());
+    ASSERT_TRUE (waitUntil ([&] { return tab.getListedFiles().size() == 1; }));
+    EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Bass copy.preset" }));
+    const auto trash = placesInFolder->trashFolder();
+    EXPECT_EQ (decodePresetFile (trash.getChildFile ("files/Bass.preset")), patternBytes (1));
+    EXPECT_TRUE (trash.getChildFile ("info/Lead 2.preset.trashinfo").existsAsFile());
+
+    gui_testing::pump (60);
+    const juce::StringArray expected { juce::String ("IMPO "), "COPY " + folder.getChildFile ("Bass.preset").getFullPathName(),
+                                    "RENA " + folder.getChildFile ("Lead.preset").getFullPathName(),
+                                    "EXPO " + folder.getChildFile ("Bass.preset").getFullPathName() + ","
+                                        + folder.getChildFile ("Lead 2.preset").getFullPathName(),
+                                    "DELE " + folder.getChildFile ("Bass.preset").getFullPathName() + ","
+                                        + folder.getChildFile ("Lead 2.preset").getFullPathName() };
+    EXPECT_EQ (sent.messages, expected);
+    EXPECT_EQ (boxes.countTitled ("Delete presets :"), 1);
+    app.shutdown();
+}
+
+TEST_F (PresetsTabTest, WithoutTheInstrumentOnlyTheFileButtonsWork)
+{
+    SimulatedRig rig (optionsFrom ("no-identity"));
+    boxes.planOkCancel (false); // no retry
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_FALSE (app.isConnected());
+    auto& tab = openPresetsTab (app);
+    writePresetFile (presetsFolder().getChildFile ("Pad.preset"), patternBytes (3));
+    tab.refresh();
+    clickRow (tab, 0);
+
+    for (auto* button : { &tab.getFetchButton(), &tab.getSendButton(), &tab.getBackUpSlotsButton(),
+                          &tab.getSendFolderButton(), &tab.getBackUpSettingsButton(), &tab.getRestoreSettingsButton() })
+        EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
+    for (auto* button : { &tab.getImportButton(), &tab.getExportButton(), &tab.getDeleteButton(), &tab.getCopyButton(),
+                          &tab.getRenameButton() })
+        EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
+    EXPECT_FALSE (tab.getSlotChooser().isEnabled());
+    screenshot (app.getMainWindow(), "presets-tab-not-connected");
+}
+
+TEST_F (PresetsTabTest, FetchAndSendForASlotAbove99AreByteExactOnTheInstrumentsTrace)
+{
+    const auto trace = root.getChildFile ("trace.log");
+    SimulatedRig rig (optionsFrom ("trace=" + trace.getFullPathName()));
+    PresetSlots::Preset stored;
+    const auto storedBytes = patternBytes (40);
+    std::copy (storedBytes.begin(), storedBytes.end(), stored.begin());
+    rig.instrument.storePresetInSlot (120, stored);
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+    auto& tab = openPresetsTab (app);
+
+    // Fetch from slot 120, with no name typed: the file is named after the slot.
+    tab.getSlotChooser().setValue (120.0);
+    EXPECT_TRUE (waitUntil ([&] { return tab.getNameEditor().getTextToShowWhenEmpty() == "Slot 120"; }));
+    auto before = readTrace (trace).size();
+    clickButton (app, tab.getFetchButton());
+    const auto fetched = presetsFolder().getChildFile ("Slot 120.preset");
+    ASSERT_TRUE (waitUntil ([&] { return namesListed (tab).contains ("Slot 120.preset"); }));
+    EXPECT_EQ (decodePresetFile (fetched), storedBytes);
+
+    auto messages = readTrace (trace);
+    std::vector<TracedMessage> fetch; // the SysEx frames, without the Active Sensing between them
+    std::copy_if (messages.begin() + (long) before, messages.end(), std::back_inserter (fetch),
+                  [] (const TracedMessage& m) { return m.bytes.size() >= 10 && m.bytes[0] == 0xf0; });
+    ASSERT_GE (fetch.size(), 2u);
+    EXPECT_TRUE (fetch[0].toInstrument && isFrame (fetch[0], 0x1a));
+    EXPECT_EQ (fetch[0].bytes[9], 120) << "the slot byte";
+    EXPECT_TRUE (fetch[1].toInstrument && isFrame (fetch[1], 0x19));
+    std::vector<uint8_t> dumped;
+    for (const auto& m : fetch)
+        if (! m.toInstrument && (isFrame (m, 0x16) || isFrame (m, 0x17)))
+            for (auto b : unpackedPayload (m.bytes))
+                dumped.push_back (b);
+    EXPECT_EQ (dumped, storedBytes) << "what the instrument sent is what the file holds";
+
+    // Send a file of the list to slot 121, after the question.
+    const auto lead = presetsFolder().getChildFile ("Lead.preset");
+    writePresetFile (lead, patternBytes (41));
+    tab.refresh();
+    clickRow (tab, namesListed (tab).indexOf ("Lead.preset"));
+    tab.getSlotChooser().setValue (121.0);
+    boxes.planOkCancel (true);
+    before = readTrace (trace).size();
+    clickButton (app, tab.getSendButton());
+    ASSERT_TRUE (waitUntil ([&] {
+        const auto content = rig.instrument.presetInSlot (121);
+        return std::vector<uint8_t> (content.begin(), content.end()) == patternBytes (41);
+    }));
+    ASSERT_GE (boxes.countTitled ("Send to slot :"), 1);
+    EXPECT_EQ (boxes.shown().back().message, "Replace the preset in slot 121 with Lead?");
+
+    ASSERT_TRUE (waitUntil ([&] {
+        messages = readTrace (trace);
+        return std::any_of (messages.begin() + (long) before, messages.end(),
+                            [] (const TracedMessage& m) { return m.toInstrument && isFrame (m, 0x1b); });
+    }));
+    std::vector<uint8_t> uploaded, commands;
+    int storeSlot = -1;
+    for (auto m = messages.begin() + (long) before; m != messages.end(); ++m)
+    {
+        if (! m->toInstrument || m->bytes.size() < 10 || m->bytes[0] != 0xf0)
+            continue;
+        commands.push_back (m->bytes[8]);
+        if (isFrame (*m, 0x16) || isFrame (*m, 0x17))
+            for (auto b : unpackedPayload (m->bytes))
+                uploaded.push_back (b);
+        if (isFrame (*m, 0x1b))
+            storeSlot = m->bytes[9];
+    }
+    EXPECT_EQ (commands, std::vector<uint8_t> ({ 0x15, 0x16, 0x16, 0x16, 0x16, 0x16, 0x17, 0x1b }));
+    EXPECT_EQ (uploaded, patternBytes (41));
+    EXPECT_EQ (storeSlot, 121);
+    app.shutdown();
+}
+
+TEST_F (PresetsTabTest, BackingUpAllSlotsCancelledHalfwayKeepsWholeFilesThenAFailingSlotIsNamed)
+{
+    SimulatedRig rig (optionsFrom ("preset-broken-slot=100"));
+    linkTiming().presetSilenceLimit = 300;
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+    auto& tab = openPresetsTab (app);
+    const auto folder = documents().getChildFile ("All slots");
+    folder.createDirectory();
+    auto slotFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, "*").size(); };
+
+    // Cancel, clicked in the progress window once some slots are in.
+    bool shot = false;
+    WhenThen cancelHalfway ([&] { return SlotProgressWindow::current() != nullptr && slotFiles() >= 40; },
+                            [&] {
+                                auto& window = SlotProgressWindow::current()->getWindow();
+                                screenshot (window, "presets-backup-progress");
+                                shot = true;
+                                for (auto* child : window.getChildren())
+                                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                                        if (button->getButtonText() == "Cancel")
+                                            Mouse::click (*button);
+                            });
+    boxes.planFolder (folder);
+    clickButton (app, tab.getBackUpSlotsButton());
+    // the folder chooser, then the report
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Back up all slots :") == 2; }, 60000));
+    EXPECT_TRUE (shot);
+    EXPECT_EQ (SlotProgressWindow::current(), nullptr) << "the progress window is gone";
+
+    const auto cancelled = boxes.shown().back();
+    EXPECT_TRUE (cancelled.message.contains ("Cancelled")) << cancelled.message;
+    const int kept = slotFiles();
+    EXPECT_GE (kept, 40);
+    EXPECT_LT (kept, 100);
+    for (int slot = 0; slot < 128; ++slot)
+    {
+        const auto file = folder.getChildFile (slotFileName (slot));
+        if (slot < kept)
+        {
+            const auto content = rig.instrument.presetInSlot (slot);
+            EXPECT_EQ (decodePresetFile (file), std::vector<uint8_t> (content.begin(), content.end())) << slot;
+        }
+        else
+            EXPECT_FALSE (file.exists()) << slot;
+    }
+
+    // Again, to the end: one question about the files there, and slot 100 named.
+    boxes.planFolder (folder);
+    boxes.planOkCancel (true);
+    clickButton (app, tab.getBackUpSlotsButton());
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Back up all slots :") == 5; }, 120000));
+    const auto shown = boxes.shown();
+    EXPECT_TRUE (shown[shown.size() - 2].message.contains ("already holds " + juce::String (kept) + " preset files"))
+        << shown[shown.size() - 2].message;
+    const auto report = shown.back();
+    EXPECT_EQ (report.icon, DialogIcon::warning);
+    EXPECT_TRUE (report.message.contains ("127 slots of 128 backed up")) << report.message;
+    EXPECT_TRUE (report.message.contains ("Slot 100 could not be fetched")) << report.message;
+    EXPECT_EQ (slotFiles(), 127);
+    EXPECT_FALSE (folder.getChildFile ("Slot 100.preset").exists());
+    app.shutdown();
+}
+
+TEST_F (PresetsTabTest, SettingsBackedUpThenRestoredOntoAnInstrumentThatChanged)
+{
+    SimulatedRig rig;
+    // receive, transmit, gate, priority, legato, LFO, velocity, aftertouch, arp (the instrument's order)
+    const uint8_t original[9] = { 4, 9, 2, 2, 1, 1, 2, 1, 1 };
+    for (int i = 0; i < 9; ++i)
+        rig.instrument.storeSetting (i, original[i]);
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.isConnected());
+    auto& tab = openPresetsTab (app);
+
+    const auto file = documents().getChildFile ("Live set.txt");
+    boxes.planFileToSave (file);
+    clickButton (app, tab.getBackUpSettingsButton());
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Back up settings :") == 2; })); // chooser, report
+    EXPECT_EQ (boxes.shown().back().message, "The nine settings are saved in " + file.getFullPathName() + ".");
+    // The tool's format, one line a setting.
+    const auto text = file.loadFileAsString();
+    for (auto* line : { "receive-channel=5 (channel 5)", "transmit-channel=10 (channel 10)", "audio-gate-threshold=2 (Low)",
+                        "note-priority=2 (High)", "legato-mode=1 (On)", "lfo-key-retrigger=1 (On)",
+                        "velocity-response=2 (Curve 3)", "aftertouch-response=1 (Curve 2)", "arpeggiator-hold=1 (On)" })
+        EXPECT_TRUE (text.contains (juce::String (line) + "\n")) << line << " in\n" << text;
+
+    for (int i = 0; i < 9; ++i)
+        rig.instrument.storeSetting (i, 0);
+    boxes.planFiles ({ file });
+    boxes.planOkCancel (true);
+    clickButton (app, tab.getRestoreSettingsButton());
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Restore settings :") == 3; })); // chooser, question, report
+    EXPECT_EQ (boxes.shown().back().icon, DialogIcon::information) << boxes.shown().back().message;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (rig.instrument.storedSetting (i), original[i]) << i;
+    auto& parameters = app.getMainWindow().getEditor().getParametersTab();
+    EXPECT_EQ (parameters.getMidiChooser().getMidiInValue(), 4u) << "the controls show what was read back";
+    EXPECT_EQ (parameters.getKeyboard().getMKeyValue(), 2);
+
+    // A file that is no backup is refused before anything is sent.
+    const auto notes = documents().getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("receive-channel=4\nthat is all\n"));
+    const auto received = rig.instrument.receivedMessages().size();
+    boxes.planFiles ({ notes });
+    clickButton (app, tab.getRestoreSettingsButton());
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Restore settings :") == 5; }));
+    EXPECT_TRUE (boxes.shown().back().message.startsWith (notes.getFullPathName() + " is not a settings backup: line 2"))
+        << boxes.shown().back().message;
+    EXPECT_EQ (rig.instrument.receivedMessages().size(), received);
+    app.shutdown();
+}
