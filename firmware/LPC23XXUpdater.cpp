@@ -3,6 +3,8 @@
 #include "device/DeviceLink.h"
 #include "device/Timing.h"
 
+#include <algorithm>
+
 namespace
 {
 enum Command : uint8_t
@@ -15,6 +17,7 @@ enum Command : uint8_t
 };
 
 constexpr int replyWaitSlice = 200;
+constexpr int8_t sendAgainStatus = -1; // FF
 
 SysExBuffer buildMessage (uint8_t command, const uint8_t* payload = nullptr, int n = 0, bool packed = false)
 {
@@ -61,7 +64,9 @@ bool LPC23XXUpdater::startUpdate (MidiOutputPort* port, juce::InputStream* strea
     expectedSequence = 0;
     replyStatus = 0;
     replyReceived = false;
-    failed = false;
+    failure = Failure::none;
+    failedMessage = 0;
+    interruptRequested = false;
     sendAgainAnswers = 0;
     replyLimit = linkTiming().bootLoaderReplyLimit;
     setSequence (0);
@@ -110,10 +115,14 @@ void LPC23XXUpdater::handleBootLoaderReply (const juce::MidiMessage& message)
     int8_t status = -3; // an empty reply counts as accepted
     if (n > 0)
     {
+        // A reply that can't be decoded (cut short, or a group byte with its top
+        // bit set) may well have been a lost "send again": taken as accepted it
+        // would leave a hole in the image. It counts as one. The checksum is not
+        // checked: the status is used whatever it says.
         uint8_t payload[maxPackedPayload];
-        // The checksum is not checked; a group length that does not fit leaves 0 (accepted).
-        reply.unpackAt (payload, n, 9, size - 11);
-        status = (int8_t) payload[0];
+        const bool decoded = reply.unpackAt (payload, n, 9, size - 11) != -1
+                             && std::all_of (d + 9, d + size - 1, [] (uint8_t b) { return b < 0x80; });
+        status = decoded ? (int8_t) payload[0] : sendAgainStatus;
     }
 
     replySequence = d[6];
@@ -126,6 +135,11 @@ void LPC23XXUpdater::run()
 {
     while (! threadShouldExit() && chunksRemaining.load() >= 0)
     {
+        if (interruptRequested.load())
+        {
+            fail (Failure::interrupted);
+            break;
+        }
         if (replyReceived.exchange (false, std::memory_order_acquire))
         {
             handleReply();
@@ -135,7 +149,7 @@ void LPC23XXUpdater::run()
         const int silentFor = (int) (juce::Time::getMillisecondCounter() - lastSendTime);
         if (silentFor >= replyLimit)
         {
-            fail();
+            fail (Failure::silent);
             break;
         }
         wait (juce::jmin (replyWaitSlice, replyLimit - silentFor));
@@ -165,7 +179,7 @@ void LPC23XXUpdater::handleReply()
         case -2:
             if (++sendAgainAnswers > maxSendAgainAnswers)
             {
-                fail();
+                fail (Failure::refused);
                 break;
             }
             chunksRemaining += 1;
@@ -183,7 +197,7 @@ void LPC23XXUpdater::sendNextChunk()
     const int n = firmwareStream->read (bytes, chunkSize);
     if (n <= 0)
     {
-        fail(); // the image ended before its announced length
+        fail (Failure::imageShort);
         return;
     }
 
@@ -214,9 +228,11 @@ void LPC23XXUpdater::send (const SysExBuffer& message)
     sendSysEx (*output, message);
 }
 
-void LPC23XXUpdater::fail()
+void LPC23XXUpdater::fail (Failure why)
 {
-    failed = true;
+    // The message in flight: the start, or the chunk last sent.
+    failedMessage = chunksTotal.load() - chunksRemaining.load();
+    failure = why;
     chunksRemaining = -1;
 }
 

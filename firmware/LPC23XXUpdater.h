@@ -35,9 +35,25 @@ public:
     bool isUpdating() const { return running.load(); }
     // 0 right after the start message, k / N after the k-th of N chunks; 1 when idle.
     double getProgress() const;
-    // The last transfer ended before its end message: the boot loader went
-    // silent or would not take a chunk. It is left waiting in its boot loader.
-    bool hasFailed() const { return failed.load(); }
+    // Why the last transfer ended before its end message. The boot loader is
+    // then left waiting for an image.
+    enum class Failure
+    {
+        none,
+        silent,      // no reply within linkTiming().bootLoaderReplyLimit
+        refused,     // asked for the same message again more than maxSendAgainAnswers times
+        imageShort,  // the image ended before its announced length
+        interrupted  // interrupt() was called
+    };
+    bool hasFailed() const { return failure.load() != Failure::none; }
+    Failure getFailure() const { return failure.load(); }
+    // The message in flight when the transfer failed: 0 the start, k the k-th chunk.
+    int64_t getFailedMessage() const { return failedMessage.load(); }
+    int64_t getChunksTotal() const { return chunksTotal.load(); }
+
+    // Ends a running transfer at its next wake-up (within one wait slice) as
+    // interrupted. Only sets a flag, so a signal handler may call it.
+    void interrupt() { interruptRequested.store (true); }
 
     // MIDI input thread: takes the boot loader's reply to the message in flight.
     void handleBootLoaderReply (const juce::MidiMessage& message);
@@ -49,7 +65,7 @@ private:
     void sendEndMessage();
     void sendPendingAgain();
     void send (const SysExBuffer& message);
-    void fail();
+    void fail (Failure why);
 
     juce::InputStream* firmwareStream = nullptr;
     MidiOutputPort* output = nullptr;
@@ -64,7 +80,10 @@ private:
     std::atomic<int64_t> chunksRemaining { -1 };
     std::atomic<int64_t> chunksTotal { 0 };
     std::atomic<int32_t> expectedSequence { 0 };
-    std::atomic<bool> failed { false };
+    std::atomic<Failure> failure { Failure::none };
+    std::atomic<int64_t> failedMessage { 0 };
+    std::atomic<bool> interruptRequested { false };
+    static_assert (std::atomic<bool>::is_always_lock_free, "interrupt() is called from signal handlers");
 
     // Transfer thread only.
     int sendAgainAnswers = 0;

@@ -42,6 +42,7 @@ bool BootLoaderOptions::parse (const juce::String& item, BootLoaderOptions& opti
     if (name == "bl-stop-after") return count (options.stopAfter);
     if (name == "bl-fault-chunk") return count (options.faultMessage);
     if (name == "bl-send-again") return count (options.sendAgain);
+    if (name == "bl-garbled") return count (options.garbled);
     if (name == "bl-stray-replies") return flag (options.strayReplies);
     if (name == "bl-fd") return flag (options.fdStatus);
     error = "Unknown simulator option \"" + name + "\".";
@@ -50,7 +51,7 @@ bool BootLoaderOptions::parse (const juce::String& item, BootLoaderOptions& opti
 
 juce::StringArray BootLoaderOptions::describe()
 {
-    return { "boot-late=N", "bl-stop-after=N", "bl-fault-chunk=C", "bl-send-again=N", "bl-stray-replies", "bl-fd" };
+    return { "boot-late=N", "bl-stop-after=N", "bl-fault-chunk=C", "bl-send-again=N", "bl-garbled=N", "bl-stray-replies", "bl-fd" };
 }
 
 //==============================================================================
@@ -96,6 +97,15 @@ void SimulatedInstrument::handleBootLoaderMessage (const uint8_t* d, int size)
                 reply ((uint8_t) ((sequence + 64) & 0x7f), sendAgain);
                 reply ((uint8_t) ((sequence + 127) & 0x7f), sendAgain);
             }
+            if (state.garbledGiven < faults.garbled)
+            {
+                // A send-again whose length byte promises a status that never came.
+                ++state.garbledGiven;
+                const uint8_t cut[] = { 0xf0, manufacturerId[0], manufacturerId[1], manufacturerId[2], 0x04, 0x01,
+                                        sequence, 0x01, replyCommand, 0x7f, 0xf7 };
+                answer (juce::MidiMessage (cut, (int) sizeof (cut), 0.0), options);
+                return;
+            }
             if (state.sendAgainGiven < faults.sendAgain)
             {
                 ++state.sendAgainGiven;
@@ -137,7 +147,8 @@ void SimulatedInstrument::handleBootLoaderMessage (const uint8_t* d, int size)
             return;
         }
         // Asked for again: the copy that comes next is the one stored.
-        const bool faultPending = position == faults.faultMessage && state.sendAgainGiven < faults.sendAgain;
+        const bool faultPending = position == faults.faultMessage
+                                  && (state.sendAgainGiven < faults.sendAgain || state.garbledGiven < faults.garbled);
         if (faultPending)
         {
             answerWithFaults (position, accepted);

@@ -13,6 +13,7 @@ struct BootLoaderOptions
     int stopAfter = -1;       // bl-stop-after=N: answers N messages, then nothing more
     int faultMessage = 1;     // bl-fault-chunk=C: the message the faults below aim at (0: start, k: chunk k)
     int sendAgain = 0;        // bl-send-again=N: asks N times for that message again (status FE)
+    int garbled = 0;          // bl-garbled=N: asks N times for that message again with a reply cut short (its groups missing)
     bool strayReplies = false; // bl-stray-replies: first answers it with another and with an older sequence number
     bool fdStatus = false;    // bl-fd: accepts with status FD, and answers the start message with no payload at all
 
@@ -29,6 +30,7 @@ struct BootLoaderState
     int identityRequests = 0;
     int answers = 0;
     int sendAgainGiven = 0;
+    int garbledGiven = 0;
     bool strayGiven = false;
     int chunksTaken = 0;
     int lastChunkSequence = -1;    // a chunk sent again after it was taken is not stored twice

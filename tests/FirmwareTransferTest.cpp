@@ -240,14 +240,18 @@ TEST_F (TransferTest, SendAgainAnswers)
     struct Case
     {
         const char* name;
-        int faultMessage, sendAgain;
+        int faultMessage, sendAgain, garbled;
         bool completes;
         int startsSent, timesFaultChunkSent;
     };
+    // A reply cut short may have been a lost send-again: it counts as one.
     const Case cases[] = {
-        { "start asked for again", 0, 2, true, 3, 1 },
-        { "sixteen times: taken at last", 2, 16, true, 1, 17 },
-        { "seventeen times: given up", 2, 17, false, 1, 17 },
+        { "start asked for again", 0, 2, 0, true, 3, 1 },
+        { "sixteen times: taken at last", 2, 16, 0, true, 1, 17 },
+        { "seventeen times: given up", 2, 17, 0, false, 1, 17 },
+        { "a reply cut short", 2, 0, 1, true, 1, 2 },
+        { "cut short, then asked for again: sixteen in all", 2, 8, 8, true, 1, 17 },
+        { "seventeen replies cut short: given up", 2, 0, 17, false, 1, 17 },
     };
     for (const auto& c : cases)
     {
@@ -255,10 +259,16 @@ TEST_F (TransferTest, SendAgainAnswers)
         plugIn ([&] (SimulatorOptions& o) {
             o.bootLoader.faultMessage = c.faultMessage;
             o.bootLoader.sendAgain = c.sendAgain;
+            o.bootLoader.garbled = c.garbled;
         });
         const auto image = randomBytes (3 * 28, 11);
         ASSERT_TRUE (transfer (image));
         EXPECT_EQ (firmwareUpdater.hasFailed(), ! c.completes);
+        if (! c.completes)
+        {
+            EXPECT_EQ (firmwareUpdater.getFailure(), LPC23XXUpdater::Failure::refused);
+            EXPECT_EQ (firmwareUpdater.getFailedMessage(), c.faultMessage);
+        }
 
         const auto frames = framesReceived (rig->instrument);
         EXPECT_EQ (countCommand (frames, 0x01), c.startsSent);
@@ -334,7 +344,8 @@ TEST_F (TransferTest, SilentBootLoaderEndsTheTransferAsFailed)
         SCOPED_TRACE (answers);
         plugIn ([&] (SimulatorOptions& o) { o.bootLoader.stopAfter = answers; });
         ASSERT_TRUE (transfer (randomBytes (10 * 28, 1)));
-        EXPECT_TRUE (firmwareUpdater.hasFailed());
+        EXPECT_EQ (firmwareUpdater.getFailure(), LPC23XXUpdater::Failure::silent);
+        EXPECT_EQ (firmwareUpdater.getFailedMessage(), answers); // the start, or the chunk that went unanswered
         EXPECT_EQ (firmwareUpdater.getProgress(), 1.0);
         const auto frames = framesReceived (rig->instrument);
         EXPECT_EQ ((int) chunksOf (frames).size(), answers);
@@ -404,6 +415,51 @@ TEST_F (TransferTest, RepliesThatCannotBeOursAreIgnored)
     HWUpdater::updaterCallback.handleIncomingMidiMessage (nullptr, bootLoaderReply (2, 0x00));
     ASSERT_TRUE (waitUntil ([] { return ! firmwareUpdater.isUpdating(); }));
     EXPECT_FALSE (firmwareUpdater.hasFailed());
+}
+
+TEST_F (TransferTest, RepliesThatCannotBeDecodedAskForTheChunkAgain)
+{
+    // Each an FF or 00 status whose decoding fails: taken as accepted, the
+    // chunk would be skipped and leave a hole in the image.
+    struct Case
+    {
+        const char* name;
+        Bytes afterCommand; // checksum and groups
+    };
+    const Case cases[] = {
+        { "length 1, no groups", { 0x7f } },
+        { "a group cut short", { 0x7f, 0x7f, 0x00, 0x00 } },
+        { "a group byte with its top bit set", { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        plugIn ([] (SimulatorOptions& o) { o.bootLoader.stopAfter = 1; }); // answers the start only
+        linkTiming().bootLoaderReplyLimit = 60000;
+        const auto image = randomBytes (3 * 28, 9);
+        stream = std::make_unique<juce::MemoryInputStream> (image.data(), image.size(), false);
+        ASSERT_TRUE (firmwareUpdater.startUpdate (output.get(), stream.get()));
+        ASSERT_TRUE (instrumentReceived ([] (auto& f) { return chunksOf (f).size() == 1; }));
+
+        Bytes reply { 0xf0, manufacturerId[0], manufacturerId[1], manufacturerId[2], 0x04, 0x01, 0x01, 0x01, 0x04 };
+        reply.insert (reply.end(), c.afterCommand.begin(), c.afterCommand.end());
+        reply.push_back (0xf7);
+        HWUpdater::updaterCallback.handleIncomingMidiMessage (nullptr, juce::MidiMessage (reply.data(), (int) reply.size()));
+
+        // (The boot loader acknowledges a chunk it already holds, so chunk 2 may follow.)
+        ASSERT_TRUE (instrumentReceived ([] (auto& f) { return chunksOf (f).size() >= 2; }));
+        const auto chunks = chunksOf (framesReceived (rig->instrument));
+        EXPECT_EQ (chunks[1].bytes, chunks[0].bytes); // chunk 1 again, not chunk 2
+        EXPECT_TRUE (firmwareUpdater.isUpdating());
+
+        firmwareUpdater.interrupt();
+        ASSERT_TRUE (waitUntil ([] { return ! firmwareUpdater.isUpdating(); }));
+        EXPECT_EQ (firmwareUpdater.getFailure(), LPC23XXUpdater::Failure::interrupted);
+        input->stop();
+        input.reset();
+        output.reset();
+        rig.reset();
+    }
 }
 
 //==============================================================================
@@ -509,13 +565,14 @@ TEST (SimulatedBootLoaderOptions, ParseAndNameTheBadOne)
     SimulatorOptions options;
     juce::String error;
     ASSERT_TRUE (SimulatorOptions::parse ("boot-late=4,bl-stop-after=9,bl-fault-chunk=0,bl-send-again=17,"
-                                          "bl-stray-replies,bl-fd",
+                                          "bl-garbled=3,bl-stray-replies,bl-fd",
                                           options, error))
         << error;
     EXPECT_EQ (options.bootLoader.lateStart, 4);
     EXPECT_EQ (options.bootLoader.stopAfter, 9);
     EXPECT_EQ (options.bootLoader.faultMessage, 0);
     EXPECT_EQ (options.bootLoader.sendAgain, 17);
+    EXPECT_EQ (options.bootLoader.garbled, 3);
     EXPECT_TRUE (options.bootLoader.strayReplies && options.bootLoader.fdStatus);
 
     for (const char* bad : { "bl-send-again=many", "bl-fd=1", "bl-colour" })
