@@ -1,8 +1,10 @@
 #include "QuarzwellApplication.h"
 
 #include "MainAppWindow.h"
+#include "UpdateWindow.h"
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
+#include "device/DeviceState.h"
 #include "device/Settings.h"
 #include "device/SettingsText.h"
 #include "device/Timing.h"
@@ -27,6 +29,29 @@ juce::String retryQuestion()
                                "",
                                "Do you want to retry ?" }
         .joinIntoString ("\n");
+}
+
+// Asks whether to search again; a refusal is told what it means.
+bool askToRetry()
+{
+    if (dialogs().showOkCancel (DialogIcon::warning, noInstrumentTitle, retryQuestion()))
+        return true;
+    dialogs().showMessage (DialogIcon::warning, noInstrumentTitle, "Editing is disabled until a valid connection is made.");
+    return false;
+}
+
+// The version of the release beside the program, as its file name gives it.
+juce::String releaseVersionText()
+{
+    const auto release = HWUpdater::releaseVersionOf (HWUpdater::releaseFile());
+    return release.has_value() ? HWUpdater::versionText (*release) : juce::String ("Unknown");
+}
+
+HWUpdater::FirmwareVersion detectedVersion()
+{
+    HWUpdater::FirmwareVersion v {};
+    HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
+    return v;
 }
 
 // The connect-time read: the order in which the settings are asked for, and
@@ -113,6 +138,32 @@ bool quarzwellEditorApplication::moreThanOneInstanceAllowed()
     return false;
 }
 
+void quarzwellEditorApplication::systemRequestedQuit()
+{
+    // Quitting inside an exchange would end every message loop under it, and
+    // the progress windows among them would wait for ever for a timer that no
+    // loop runs any more.
+    if (! exchangeRunning)
+    {
+        quit();
+        return;
+    }
+    if (quitPending)
+        return;
+    quitPending = true;
+    dialogs().closeAll();
+    HWUpdater::noteProgramClosing();
+    quitWhenIdle.startTimer (20);
+}
+
+void quarzwellEditorApplication::QuitWhenIdle::timerCallback()
+{
+    if (app.exchangeRunning)
+        return;
+    stopTimer();
+    app.quit();
+}
+
 void quarzwellEditorApplication::anotherInstanceStarted (const juce::String&)
 {
     dialogs().showMessage (DialogIcon::information, "Multiple instance",
@@ -133,19 +184,15 @@ void quarzwellEditorApplication::initialise (const juce::String&)
     if (! connected)
         return;
 
-    uint8_t v1, v2, v3, v4;
-    HWDetector::getFirmwareVersion (v1, v2, v3, v4);
-    if (HWUpdater::isFirmwareOutdated (v1, v2, v3, v4))
+    const auto v = detectedVersion();
+    if (HWUpdater::isFirmwareOutdated (v[0], v[1], v[2], v[3]))
     {
-        // Outdated: the settings are not read, whether the user updates or not.
-        if (dialogs().showOkCancel (DialogIcon::warning, "Firmware version",
-                                    "The firmware version is outdated. Would you like to update the firmware to the "
-                                    "latest version?"))
-        {
-            disconnect();
-            HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile());
-            connect();
-        }
+        // Outdated: the settings are read only once an update has put the
+        // release on the instrument.
+        offerFirmwareUpdate ("Firmware version", "The firmware version (" + HWUpdater::versionText (v)
+                                                     + ") is outdated. Would you like to update the firmware to the "
+                                                       "latest version ("
+                                                     + releaseVersionText() + ")?");
         return;
     }
     readAllSettings();
@@ -162,31 +209,120 @@ void quarzwellEditorApplication::connect()
     disconnect();
     // The lamp follows the link, whatever a click on it did: off while searching.
     mainWindow->setConnected (false);
+
+    while (! connected && ! quitPending)
+    {
+        if (openLink())
+            return;
+
+        // An update that did not finish leaves the instrument in its boot
+        // loader, where only an update can reach it.
+        if (HWUpdater::bootLoaderAnswers())
+        {
+            if (dialogs().showOkCancel (DialogIcon::warning, "Quarzwell in its boot loader",
+                                        "No Quarzwell running its firmware was found, but its boot loader answers: a "
+                                        "firmware update did not finish.\nWould you like to install the release "
+                                            + releaseVersionText() + " now?"))
+                updateFirmware();
+            else
+                dialogs().showMessage (DialogIcon::warning, noInstrumentTitle,
+                                       "Editing is disabled until a valid connection is made.");
+            return;
+        }
+
+        if (! askToRetry())
+            return;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (linkTiming().connectRetryPause);
+    }
+}
+
+bool quarzwellEditorApplication::openLink()
+{
     HWDetector::setIdentityFamily (0x04, 0x00);
     HWDetector::setIdentityMember (0x01, 0x01);
+    if (! openInstrumentPorts (this, instrumentInput, instrumentOutput))
+        return false;
 
-    while (! connected)
+    // Nothing has been heard on the new input yet: the opening counts as the
+    // first sign of life.
+    lastActiveSenseTime.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
+    connected = true;
+    mainWindow->setConnected (true);
+    const auto v = detectedVersion();
+    mainWindow->setFirmwareVersion (v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+juce::String quarzwellEditorApplication::connectedVersionText() const
+{
+    return connected ? HWUpdater::versionText (detectedVersion()) : juce::String ("Unknown");
+}
+
+void quarzwellEditorApplication::offerFirmwareUpdate (const juce::String& title, const juce::String& question)
+{
+    // Nothing goes to the instrument before the user agrees.
+    if (dialogs().showOkCancel (DialogIcon::warning, title, question))
+        updateFirmware();
+}
+
+void quarzwellEditorApplication::updateFirmware()
+{
+    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
+    disconnect();
+    const auto release = HWUpdater::releaseFile();
+    const auto outcome = HWUpdater::runFirmwareUpdate (release);
+    if (quitPending)
+        return;
+
+    switch (outcome)
     {
-        if (openInstrumentPorts (this, instrumentInput, instrumentOutput))
-        {
-            // Nothing has been heard on the new input yet: the opening counts
-            // as the first sign of life.
-            lastActiveSenseTime.store (juce::Time::getMillisecondCounter(), std::memory_order_release);
-            connected = true;
-            mainWindow->setConnected (true);
-            uint8_t a, b, c, d;
-            HWDetector::getFirmwareVersion (a, b, c, d);
-            mainWindow->setFirmwareVersion (a, b, c, d);
-            return;
-        }
+        case HWUpdater::UpdateOutcome::transferred:
+            connectAfterUpdate (HWUpdater::releaseVersionOf (release));
+            break;
+        case HWUpdater::UpdateOutcome::failed:
+            // Its box has said that the instrument waits in its boot loader:
+            // there is nothing to connect to until the update is run again.
+            break;
+        case HWUpdater::UpdateOutcome::notStarted:
+        case HWUpdater::UpdateOutcome::interrupted:
+            connect();
+            break;
+    }
+}
 
-        if (! dialogs().showOkCancel (DialogIcon::warning, noInstrumentTitle, retryQuestion()))
+void quarzwellEditorApplication::connectAfterUpdate (const std::optional<HWUpdater::FirmwareVersion>& release)
+{
+    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
+    mainWindow->setConnected (false);
+
+    while (! quitPending)
+    {
+        HWUpdater::FoundInstrument found;
+        if (openLink())
+            found = { HWUpdater::FoundInstrument::State::firmware, detectedVersion() };
+        else if (HWUpdater::bootLoaderAnswers())
+            found.state = HWUpdater::FoundInstrument::State::bootLoader;
+        else if (askToRetry())
         {
-            dialogs().showMessage (DialogIcon::warning, noInstrumentTitle,
-                                   "Editing is disabled until a valid connection is made.");
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (linkTiming().connectRetryPause);
+            continue;
+        }
+        else
+            return;
+
+        // What it reports is the truth about the update: the settings of an
+        // instrument that did not take it stay unread.
+        const auto problem = HWUpdater::problemAfterUpdate (found, release);
+        if (problem.isNotEmpty())
+        {
+            dialogs().showMessage (DialogIcon::warning, "Update error", problem);
             return;
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (linkTiming().connectRetryPause);
+        if (! release.has_value())
+            dialogs().showMessage (DialogIcon::information, "Firmware update",
+                                   "The Quarzwell now reports firmware " + HWUpdater::versionText (found.version) + ".");
+        readAllSettings();
+        return;
     }
 }
 
@@ -344,9 +480,8 @@ void quarzwellEditorApplication::actionListenerCallback (const juce::String& mes
     }
     if (message.startsWith ("FIRM "))
     {
-        disconnect();
-        HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile());
-        connect();
+        offerFirmwareUpdate ("Firmware update", "Update the firmware from " + connectedVersionText() + " to the release "
+                                                    + releaseVersionText() + "?");
         return;
     }
     // The preset file actions pass too; the two preset transfers wait behind the gate.

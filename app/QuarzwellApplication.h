@@ -37,6 +37,10 @@ public:
     const juce::String getApplicationVersion() override { return applicationName; }
     bool moreThanOneInstanceAllowed() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
+    // A close while an exchange runs waits until its current step is over:
+    // the open box gives way, no new one comes, and the program quits as soon
+    // as the exchange has unwound. A firmware transfer is never cut.
+    void systemRequestedQuit() override;
 
     // The instrument's input (its MIDI input thread).
     void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
@@ -52,7 +56,13 @@ public:
     void backUpSettings (const juce::File& file);
     void restoreSettings (const juce::File& file);
 
+    // Asks whether to update the firmware to the release beside the program,
+    // naming both versions; on OK runs the update with the link closed, then
+    // connects again and checks what the instrument reports.
+    void offerFirmwareUpdate (const juce::String& title, const juce::String& question);
+
     bool isConnected() const { return connected; }
+    bool isQuitPending() const { return quitPending; }
     MainAppWindow& getMainWindow() { return *mainWindow; }
 
     // The liveness rule at `now`: the instrument was last heard (Active Sensing
@@ -73,9 +83,28 @@ private:
     // Each setting as last read from the instrument or sent to it.
     std::array<std::optional<uint8_t>, 9> knownValues;
 
+    // One detection for the instrument running its firmware; true with the link open.
+    bool openLink();
+    // The update itself, then the connect that follows it.
+    void updateFirmware();
+    // After a whole transfer: finds the instrument again and tells the user
+    // when it does not run the release; reads the settings when it does.
+    void connectAfterUpdate (const std::optional<std::array<uint8_t, 4>>& release);
+    // The version the link's instrument reported, "Unknown" without a link.
+    juce::String connectedVersionText() const;
+
     // A setting action that was dropped unsent: its control, which the click
     // moved, shows the value the instrument is known to hold again.
     void restoreControl (const juce::String& droppedAction);
 
     SingleInstanceChannel instanceChannel { applicationName };
+
+    // A close came while an exchange ran: the program quits once it is over.
+    bool quitPending = false;
+    struct QuitWhenIdle : juce::Timer
+    {
+        explicit QuitWhenIdle (quarzwellEditorApplication& a) : app (a) {}
+        void timerCallback() override;
+        quarzwellEditorApplication& app;
+    } quitWhenIdle { *this };
 };

@@ -10,11 +10,28 @@ namespace
 // How often the window's thread looks at the transfer; the window itself
 // repaints on its own timer.
 constexpr int progressPollInterval = 10;
+
+bool programClosing = false;
+UpdateWindow* shownWindow = nullptr;
+
+juce::String statusMessage()
+{
+    return programClosing ? "Downloading the firmware; the program closes once it is over. Do not unplug or power off "
+                            "the Quarzwell..."
+                          : "Downloading the firmware, do not unplug or power off the Quarzwell...";
+}
 } // namespace
 
 UpdateWindow::UpdateWindow() : juce::ThreadWithProgressWindow ("Firmware update:", true, false, 10000, "Cancel")
 {
-    setStatusMessage ("Downloading the firmware, do not unplug or power off the Quarzwell...");
+    setStatusMessage (statusMessage());
+}
+
+void noteProgramClosing()
+{
+    programClosing = true;
+    if (shownWindow != nullptr)
+        shownWindow->setStatusMessage (statusMessage());
 }
 
 UpdateWindow::~UpdateWindow() = default;
@@ -32,6 +49,7 @@ void showUpdateWindows()
 {
     setProgressPresenter ([] {
         UpdateWindow window;
+        const juce::ScopedValueSetter<UpdateWindow*> shown (shownWindow, &window);
         window.runThread (juce::Thread::Priority::normal);
     });
 }

@@ -17,4 +17,8 @@ public:
 
 // Makes every firmware update show its progress in an UpdateWindow (the window program).
 void showUpdateWindows();
+
+// The program closes once the update is over: the progress window, now or
+// when it comes, says so instead of vanishing without a word.
+void noteProgramClosing();
 } // namespace HWUpdater

@@ -213,7 +213,7 @@ static void WholeUpdateCpuTime (benchmark::State& state)
         HWDetector::setIdentityFamily (0x04, 0x00);
         const double cpuBefore = cpuSeconds();
         const double wallBefore = juce::Time::getMillisecondCounterHiRes();
-        if (! HWUpdater::runFirmwareUpdate (release))
+        if (HWUpdater::runFirmwareUpdate (release) != HWUpdater::UpdateOutcome::transferred)
             state.SkipWithError ("the update failed");
         cpu += cpuSeconds() - cpuBefore;
         wall += juce::Time::getMillisecondCounterHiRes() - wallBefore;

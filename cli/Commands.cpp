@@ -23,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <atomic>
 
 namespace
 {
@@ -30,8 +31,47 @@ constexpr juce::int64 largestSettingsFile = 64 * 1024;
 
 juce::String versionText (const uint8_t* v)
 {
-    return juce::String (v[0]) + "." + juce::String (v[1]) + "." + juce::String (v[2]) + "." + juce::String (v[3]);
+    return HWUpdater::versionText ({ v[0], v[1], v[2], v[3] });
 }
+
+// Ctrl-C and SIGTERM while a firmware update runs: the update ends at its next
+// step, and the tool says where that leaves the instrument. Outside an update
+// the signals keep their usual effect.
+class UpdateSignals
+{
+public:
+    UpdateSignals()
+    {
+        caught = 0;
+        struct sigaction action {};
+        action.sa_handler = &handle;
+        action.sa_flags = SA_RESTART;
+        sigemptyset (&action.sa_mask);
+        sigaction (SIGINT, &action, &previousInt);
+        sigaction (SIGTERM, &action, &previousTerm);
+    }
+    ~UpdateSignals()
+    {
+        sigaction (SIGINT, &previousInt, nullptr);
+        sigaction (SIGTERM, &previousTerm, nullptr);
+    }
+
+    static int caughtSignal() { return caught.load(); }
+
+private:
+    static void handle (int signal)
+    {
+        caught.store (signal);
+        HWUpdater::interruptUpdate();
+    }
+
+    static inline std::atomic<int> caught { 0 };
+    static_assert (std::atomic<int>::is_always_lock_free, "set from a signal handler");
+    struct sigaction previousInt {}, previousTerm {};
+};
+
+// How often the tool looks for the instrument while it restarts.
+constexpr int restartPollInterval = 500;
 
 std::vector<const SettingInfo*> allSettings()
 {
@@ -580,7 +620,7 @@ void Commands::showUpdateProgress()
         std::fputs ("\n", stderr);
 }
 
-ExitCode Commands::updateFirmware (const juce::File& file)
+ExitCode Commands::updateFirmware (const juce::File& file, int restartWaitSeconds)
 {
     std::unique_ptr<DataFile> release;
     if (auto code = openRelease (file, release); code != ExitCode::done)
@@ -588,47 +628,104 @@ ExitCode Commands::updateFirmware (const juce::File& file)
 
     // Found first, so that a missing instrument is told apart from one that
     // would not go into its boot loader, and the user sees what is replaced.
+    juce::String installed;
     {
         InstrumentLink link;
         uint8_t v[4] {};
         if (link.connect())
         {
             HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
-            print ("Quarzwell found with firmware " + versionText (v)
+            installed = versionText (v);
+            print ("Quarzwell found with firmware " + installed
                    + (HWUpdater::isFirmwareOutdated (v[0], v[1], v[2], v[3]) ? " (outdated)." : " (current)."));
         }
         else if (link.connect (InstrumentLink::Target::bootLoader))
+        {
+            installed = "its boot loader";
             print ("Quarzwell found waiting in its boot loader.");
+        }
         else
             return notFound();
     }
 
+    const auto releaseVersion = HWUpdater::releaseVersionOf (file);
     if (! consoleDialogs.showOkCancel (DialogIcon::warning, "Firmware update",
-                                       "Send the firmware of " + file.getFileName()
-                                           + " to the Quarzwell? Do not unplug or power off the Quarzwell while it runs."))
+                                       "Update the firmware from " + installed + " to the release "
+                                           + (releaseVersion.has_value() ? HWUpdater::versionText (*releaseVersion)
+                                                                         : "in " + file.getFileName())
+                                           + "? Do not unplug or power off the Quarzwell while it runs."))
         return fail (ExitCode::notConfirmed, "The firmware was left as it was.");
 
     // The window program's update, with the progress on the console.
     release.reset(); // checked above; the update opens the file again
+    const UpdateSignals signals;
     HWUpdater::setProgressPresenter ([this] { showUpdateProgress(); });
-    const bool updated = HWUpdater::runFirmwareUpdate (file);
+    const auto outcome = HWUpdater::runFirmwareUpdate (file, false);
     HWUpdater::setProgressPresenter ({});
-    if (! updated)
-        return ExitCode::instrumentFailed; // the reason has been told on the standard error
 
-    InstrumentLink link;
-    uint8_t v[4] {};
-    if (link.connect())
+    if (UpdateSignals::caughtSignal() != 0 || outcome == HWUpdater::UpdateOutcome::interrupted)
     {
-        HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
-        print ("The Quarzwell now reports firmware " + versionText (v) + ".");
+        switch (outcome)
+        {
+            case HWUpdater::UpdateOutcome::transferred:
+                return interruptedUpdate ("The update was interrupted after the whole firmware had been sent: "
+                                          "\"quarzwell detect\" shows whether the Quarzwell runs it.");
+            case HWUpdater::UpdateOutcome::notStarted:
+                return interruptedUpdate ("The update was interrupted before its transfer began.");
+            case HWUpdater::UpdateOutcome::interrupted:
+            case HWUpdater::UpdateOutcome::failed:
+                break;
+        }
+        return interruptedUpdate ("The firmware transfer was interrupted: the Quarzwell waits in its boot loader. "
+                                  "\"quarzwell firmware update\" finishes the job.");
     }
-    else
-        print ("Once the Quarzwell has restarted, \"quarzwell detect\" shows its firmware version.");
+    if (outcome != HWUpdater::UpdateOutcome::transferred)
+        return ExitCode::instrumentFailed; // the reason has been told on the standard error
+    return awaitRestart (file, restartWaitSeconds);
+}
+
+ExitCode Commands::awaitRestart (const juce::File& file, int restartWaitSeconds)
+{
+    // A sent image is not yet an update: it counts once the instrument runs it.
+    std::fprintf (stderr,
+                  "The firmware has been sent. Waiting up to %d s for the Quarzwell to restart with it (if it does not "
+                  "restart by itself, switch it off and on again)...\n",
+                  restartWaitSeconds);
+    std::fflush (stderr);
+
+    HWUpdater::FoundInstrument found;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) restartWaitSeconds * 1000;
+    for (;;)
+    {
+        {
+            InstrumentLink link;
+            if (link.connect())
+            {
+                auto& v = found.version;
+                HWDetector::getFirmwareVersion (v[0], v[1], v[2], v[3]);
+                found.state = HWUpdater::FoundInstrument::State::firmware;
+                break;
+            }
+        }
+        found.state = HWUpdater::bootLoaderAnswers() ? HWUpdater::FoundInstrument::State::bootLoader
+                                                     : HWUpdater::FoundInstrument::State::absent;
+        if (UpdateSignals::caughtSignal() != 0)
+            return interruptedUpdate ("The update was interrupted while the Quarzwell restarted: \"quarzwell detect\" "
+                                      "shows whether it runs the new firmware.");
+        if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
+            break;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (restartPollInterval);
+    }
+
+    const auto problem = HWUpdater::problemAfterUpdate (found, HWUpdater::releaseVersionOf (file));
+    if (problem.isNotEmpty())
+        return fail (ExitCode::instrumentFailed, problem);
+    print ("The Quarzwell now reports firmware " + HWUpdater::versionText (found.version) + ".");
     return ExitCode::done;
 }
 
-//==============================================================================
+//=======================================================================}
+
 namespace
 {
 volatile sig_atomic_t stopRequested = 0;
@@ -733,4 +830,9 @@ ExitCode Commands::monitor (bool raw)
     sigaction (SIGTERM, &previousTerm, nullptr);
     print ("Stopped: " + juce::String (received) + " messages from the instrument.");
     return ExitCode::done;
+}
+
+ExitCode Commands::interruptedUpdate (const juce::String& what)
+{
+    return fail (UpdateSignals::caughtSignal() == SIGTERM ? ExitCode::terminated : ExitCode::interrupted, what);
 }

@@ -22,7 +22,9 @@ enum class ExitCode
     instrumentNotFound = 2, // no instrument answered on any port
     instrumentFailed = 3,   // it did not answer, or did not take what was sent
     fileProblem = 4,        // a file missing, unreadable, unwritable or not of its kind
-    notConfirmed = 5        // a question was declined, or no one could be asked
+    notConfirmed = 5,       // a question was declined, or no one could be asked
+    interrupted = 130,      // Ctrl-C (SIGINT) during a firmware update
+    terminated = 143        // SIGTERM during a firmware update
 };
 
 // The subcommands. Results go to `results` (the standard output); errors go
@@ -52,7 +54,9 @@ public:
     ExitCode checkPreset (const juce::File& file);
 
     ExitCode checkFirmware (const juce::File& file);
-    ExitCode updateFirmware (const juce::File& file);
+    // Waits up to `restartWaitSeconds` after the transfer for the instrument
+    // to run the release.
+    ExitCode updateFirmware (const juce::File& file, int restartWaitSeconds);
 
     // Prints every message from the instrument, one line each, until Ctrl-C
     // (SIGINT) or SIGTERM; decoded, or in hexadecimal when `raw`.
@@ -86,6 +90,11 @@ private:
     ExitCode openRelease (const juce::File& file, std::unique_ptr<DataFile>& release);
     // Runs the message loop while the transfer runs, showing its progress.
     void showUpdateProgress();
+    // After a transfer: looks for the instrument until it runs a firmware or
+    // the time is up; what answered last.
+    ExitCode awaitRestart (const juce::File& release, int restartWaitSeconds);
+    // Said when a signal ended the update; the code that tells which signal.
+    ExitCode interruptedUpdate (const juce::String& what);
 
     std::FILE* results;
     ConsoleDialogs& consoleDialogs;

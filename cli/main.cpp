@@ -29,6 +29,7 @@ const char* const exitCodesHelp = "Exit codes:\n"
                                   "  3  the instrument did not answer, or did not take what was sent\n"
                                   "  4  a file is missing, unreadable, unwritable or not of its kind\n"
                                   "  5  a question was declined, or could not be asked (no terminal, no --yes)\n"
+                                  "  130, 143  a firmware update was interrupted by Ctrl-C (SIGINT) or SIGTERM\n"
                                   "\n"
                                   "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
                                   "system's MIDI ports (see the README for its options).";
@@ -145,6 +146,10 @@ int main (int argc, char** argv)
     checkRelease->add_option ("FILE", releasePath, releaseHelp);
     auto* update = firmware->add_subcommand ("update", "Send the firmware of a release file to the instrument");
     update->add_option ("FILE", releasePath, releaseHelp);
+    int restartWait = 30;
+    update->add_option ("--restart-wait", restartWait,
+                        "Seconds to wait after the transfer for the Quarzwell to run its new firmware (default 30)")
+        ->check (CLI::Range (0, 600));
 
     bool raw = false;
     auto* monitor = app.add_subcommand ("monitor", "Print every message from the instrument, one line each, until "
@@ -221,7 +226,7 @@ int main (int argc, char** argv)
         if (*monitor)
             return commands.monitor (raw);
         const auto release = releasePath.empty() ? HWUpdater::releaseFile() : file;
-        return *update ? commands.updateFirmware (release) : commands.checkFirmware (release);
+        return *update ? commands.updateFirmware (release, restartWait) : commands.checkFirmware (release);
     };
     auto code = commands.choosePorts (textFromOutside (port).value_or (juce::String()));
     if (code == ExitCode::done)

@@ -3,11 +3,14 @@
 #include "datafile/DataFile.h"
 #include "device/Detection.h"
 #include "device/DeviceLink.h"
+#include "device/DeviceState.h"
 #include "device/Timing.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
 
 #include <juce_events/juce_events.h>
+
+#include <atomic>
 
 namespace HWUpdater
 {
@@ -19,6 +22,9 @@ namespace
 constexpr int detectionAttemptsAfterRequest = 5;
 // How often the message loop is left to look at the transfer when nothing shows it.
 constexpr int progressPollInterval = 10;
+
+std::atomic<bool> updateInterrupted { false };
+static_assert (std::atomic<bool>::is_always_lock_free, "interruptUpdate() is called from signal handlers");
 
 void closeUpdaterPorts()
 {
@@ -46,9 +52,72 @@ juce::File releaseFile()
     return beside.existsAsFile() || ! installed.existsAsFile() ? beside : installed;
 }
 
+juce::String versionText (const FirmwareVersion& v)
+{
+    return juce::String (v[0]) + "." + juce::String (v[1]) + "." + juce::String (v[2]) + "." + juce::String (v[3]);
+}
+
+std::optional<FirmwareVersion> releaseVersionOf (const juce::File& file)
+{
+    const juce::String prefix ("Quarzwell_Firmware_Release_V"), suffix (".qzf");
+    const auto name = file.getFileName();
+    if (! name.startsWith (prefix) || ! name.endsWith (suffix))
+        return std::nullopt;
+    const auto numbers = juce::StringArray::fromTokens (name.substring (prefix.length(), name.length() - suffix.length()),
+                                                        ".", {});
+    if (numbers.size() != 4)
+        return std::nullopt;
+    FirmwareVersion version {};
+    for (int i = 0; i < 4; ++i)
+    {
+        // An Identity Reply carries each number in one data byte: 0 to 127.
+        const auto& number = numbers[i];
+        if (number.isEmpty() || number.length() > 3 || ! number.containsOnly ("0123456789") || number.getIntValue() > 127)
+            return std::nullopt;
+        version[(size_t) i] = (uint8_t) number.getIntValue();
+    }
+    return version;
+}
+
 bool isFirmwareOutdated (uint8_t v1, uint8_t v2, uint8_t v3, uint8_t)
 {
     return v1 == 0 || (v1 == 1 && v2 == 0 && v3 == 0);
+}
+
+bool bootLoaderAnswers()
+{
+    auto& state = deviceState();
+    const juce::ScopedLock lock (state.detectionLock);
+    HWDetector::setIdentityFamily (0x04, 0x00);
+    HWDetector::setIdentityMember (0x01, 0x03);
+    HWDetector::detect();
+    HWDetector::setIdentityMember (0x01, 0x01);
+    return state.instrumentFound;
+}
+
+juce::String problemAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release)
+{
+    switch (found.state)
+    {
+        case FoundInstrument::State::firmware:
+            if (! release.has_value() || found.version == *release)
+                return {};
+            return "The Quarzwell reports firmware " + versionText (found.version) + ", not the release's "
+                   + versionText (*release) + ": it did not take the update. The update can be run again.";
+        case FoundInstrument::State::bootLoader:
+            return "The Quarzwell still waits in its boot loader: it did not take the new firmware. The update can be "
+                   "run again.";
+        case FoundInstrument::State::absent:
+            break;
+    }
+    return "No Quarzwell answered after the update: neither its firmware nor its boot loader. Check that it is "
+           "plugged in and switched on; if it waits in its boot loader, the update can be run again.";
+}
+
+void interruptUpdate()
+{
+    updateInterrupted.store (true);
+    firmwareUpdater.interrupt();
 }
 
 bool prepareForUpdate()
@@ -84,14 +153,55 @@ void setProgressPresenter (ProgressPresenter presenter)
     progressPresenter() = std::move (presenter);
 }
 
-bool runFirmwareUpdate (const juce::File& firmwareFile)
+namespace
+{
+// What the user is told when a transfer ended early, by its cause.
+juce::String transferFailure (bool portVanished)
+{
+    const auto chunk = firmwareUpdater.getFailedMessage();
+    const auto total = firmwareUpdater.getChunksTotal();
+    const auto message = chunk == 0 ? juce::String ("the start of the transfer")
+                                    : "chunk " + juce::String (chunk) + " of " + juce::String (total);
+    const juce::String waits ("It now waits in its boot loader. ");
+    const juce::String again ("Please check your connections, then start the update again.");
+
+    juce::String cause;
+    switch (firmwareUpdater.getFailure())
+    {
+        case LPC23XXUpdater::Failure::silent:
+            if (portVanished)
+                return "The firmware update did not complete: the Quarzwell was unplugged at " + message + ".\n"
+                       + "It waits in its boot loader. Please plug it in again, then start the update again.";
+            cause = "the Quarzwell stopped answering at " + message + " (nothing came for "
+                    + juce::String ((linkTiming().bootLoaderReplyLimit + 999) / 1000) + " s)";
+            break;
+        case LPC23XXUpdater::Failure::refused:
+            cause = "the Quarzwell asked for " + message + " again more than "
+                    + juce::String (LPC23XXUpdater::maxSendAgainAnswers) + " times and never took it";
+            break;
+        case LPC23XXUpdater::Failure::imageShort:
+            cause = "the release file's image ended before its announced length";
+            break;
+        case LPC23XXUpdater::Failure::interrupted:
+            cause = "it was interrupted at " + message;
+            break;
+        case LPC23XXUpdater::Failure::none:
+            cause = "the transfer could not start";
+            break;
+    }
+    return "The firmware update did not complete: " + cause + ".\n" + waits + again;
+}
+} // namespace
+
+UpdateOutcome runFirmwareUpdate (const juce::File& firmwareFile, bool askForReboot)
 {
     // The progress window runs the message loop: an update asked for from
     // inside it must not start a second one on the same ports.
     static bool updating = false;
     if (updating)
-        return false;
+        return UpdateOutcome::notStarted;
     const juce::ScopedValueSetter<bool> guard (updating, true);
+    updateInterrupted = false;
 
     // Refused before the instrument is touched; and a missing release file is
     // not to be created empty beside the program.
@@ -101,55 +211,63 @@ bool runFirmwareUpdate (const juce::File& firmwareFile)
                                "The firmware release file \"" + firmwareFile.getFileName()
                                    + "\" was not found.\nIt is expected in " + firmwareFile.getParentDirectory().getFullPathName()
                                    + ".");
-        return false;
+        return UpdateOutcome::notStarted;
     }
 
     DataFile data (firmwareFile, firmwareKey, largestReleaseFile); // stays open until the transfer has ended
     auto* image = data.getInputStream();
     if (image == nullptr)
-        return false; // the data file has told the user why
+        return UpdateOutcome::notStarted; // the data file has told the user why
     if (data.getSize() == 0)
     {
         dialogs().showMessage (DialogIcon::warning, "Update error",
                                "The firmware release file \"" + firmwareFile.getFileName()
                                    + "\" holds no firmware.");
-        return false;
+        return UpdateOutcome::notStarted;
     }
 
     if (! prepareForUpdate())
     {
         dialogs().showMessage (DialogIcon::warning, "Update error",
                                "Unable to prepare the quarzwell for update.\nPlease check your connections.");
-        return false;
+        return UpdateOutcome::notStarted;
+    }
+    if (updateInterrupted.load())
+    {
+        closeUpdaterPorts();
+        return UpdateOutcome::interrupted;
     }
 
     const bool started = firmwareUpdater.startUpdate (updaterOutput.get(), image);
     if (started)
     {
+        if (updateInterrupted.load())
+            firmwareUpdater.interrupt(); // asked for while the transfer was starting
+
         if (progressPresenter())
-        {
             progressPresenter()();
-        }
-        else
-        {
-            while (firmwareUpdater.isUpdating())
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (progressPollInterval);
-        }
+        // However the presenter ended, the ports stay open until the transfer
+        // has: its thread sends on them. (After a quit the loop runs nothing.)
+        while (firmwareUpdater.isUpdating())
+            if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (progressPollInterval))
+                juce::Thread::sleep (progressPollInterval);
     }
     const bool completed = started && ! firmwareUpdater.hasFailed();
+    // A silent boot loader may simply have been unplugged: its port has left the list.
+    const bool portVanished = updaterOutput != nullptr && ! midiPorts().getOutputNames().contains (updaterOutput->getName());
     closeUpdaterPorts();
 
     if (! completed)
     {
-        dialogs().showMessage (DialogIcon::warning, "Update error",
-                               "The firmware update did not complete: the Quarzwell stopped answering.\n"
-                               "It now waits in its boot loader. Please check your connections, then start the "
-                               "update again.");
-        return false;
+        if (firmwareUpdater.getFailure() == LPC23XXUpdater::Failure::interrupted)
+            return UpdateOutcome::interrupted; // whoever interrupted it tells the user
+        dialogs().showMessage (DialogIcon::warning, "Update error", transferFailure (portVanished));
+        return UpdateOutcome::failed;
     }
 
-    dialogs().showMessage (DialogIcon::information, "Firmware update: complete",
-                           "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.");
-    return true;
+    if (askForReboot)
+        dialogs().showMessage (DialogIcon::information, "Firmware update: complete",
+                               "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.");
+    return UpdateOutcome::transferred;
 }
 } // namespace HWUpdater

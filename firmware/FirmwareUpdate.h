@@ -5,9 +5,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The firmware update from end to end: release file, instrument into its boot
 // loader, transfer behind a progress window, the outcome told to the user.
@@ -22,8 +24,49 @@ juce::File releaseFile();
 // Firmware below 1.0.1 (the fourth number plays no part) needs the update.
 bool isFirmwareOutdated (uint8_t v1, uint8_t v2, uint8_t v3, uint8_t v4);
 
-// True after a completed transfer. Every failure has been shown to the user.
-bool runFirmwareUpdate (const juce::File& firmwareFile);
+using FirmwareVersion = std::array<uint8_t, 4>;
+
+// "1.0.2.1"
+juce::String versionText (const FirmwareVersion& version);
+
+// The version that a release file's name carries
+// ("Quarzwell_Firmware_Release_V1.0.2.1.qzf"); nothing for any other name.
+std::optional<FirmwareVersion> releaseVersionOf (const juce::File& releaseFile);
+
+enum class UpdateOutcome
+{
+    notStarted,  // the release file or the preparation failed (told to the user)
+    interrupted, // interruptUpdate() ended it (nothing told); the instrument waits in its boot loader
+    failed,      // the transfer ended early (told); the instrument waits in its boot loader
+    transferred  // the whole image went out; whether the instrument took it shows once it runs again
+};
+
+// The update of one release file. With `askForReboot` the completed transfer
+// is followed by the box that asks for the instrument's reboot; the
+// command-line tool waits for the instrument instead.
+UpdateOutcome runFirmwareUpdate (const juce::File& firmwareFile, bool askForReboot = true);
+
+// Ends a running update at its next step: the transfer within one of its wait
+// slices, an update still preparing before its transfer starts. Only sets
+// flags, so a signal handler may call it.
+void interruptUpdate();
+
+// What answers after an update: the instrument running a firmware, its boot
+// loader, or nothing at all.
+struct FoundInstrument
+{
+    enum class State { absent, bootLoader, firmware } state = State::absent;
+    FirmwareVersion version {}; // when running a firmware
+};
+
+// Whether only the boot loader answers: one detection run looking for it
+// (no port stays open). The identity looked for afterwards is the firmware's again.
+bool bootLoaderAnswers();
+
+// Empty when the instrument found after an update runs the release (or, for a
+// release whose file name carries no version, any firmware at all); otherwise
+// the sentence that says what it reports and that the update can be run again.
+juce::String problemAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release);
 
 // How the transfer's progress is shown; it returns once the transfer has
 // ended. The window program shows its progress window, the command-line tool

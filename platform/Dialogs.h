@@ -43,6 +43,11 @@ public:
     {
         showMessage (icon, title, message + "\n" + address);
     }
+
+    // The program is closing: the open box gives way as if cancelled, and every
+    // later question gets the cautious answer at once, every later report is
+    // not shown. A box of a console needs nothing of the kind.
+    virtual void closeAll() {}
 };
 
 // The dialogs in use. Until a program installs its own (the window program

@@ -18,19 +18,42 @@ juce::MessageBoxIconType iconType (DialogIcon icon)
 }
 } // namespace
 
+int WindowDialogs::runBox (DialogIcon icon, const juce::String& title, const juce::String& message,
+                           const juce::StringArray& buttons)
+{
+    if (closing)
+        return 0;
+    // The box JUCE's own message boxes show on this system, kept at hand so
+    // that a close of the program can take it down.
+    std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        title, message, buttons[0], buttons[1], buttons[2], iconType (icon), buttons.size(), nullptr));
+    openBoxes.add (box.get());
+    const int result = box->runModalLoop();
+    openBoxes.removeFirstMatchingValue (box.get());
+    return closing ? 0 : result;
+}
+
+void WindowDialogs::closeAll()
+{
+    closing = true;
+    for (auto& box : openBoxes)
+        if (box != nullptr)
+            box->exitModalState (0);
+}
+
 void WindowDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    juce::NativeMessageBox::showMessageBox (iconType (icon), title, message);
+    runBox (icon, title, message, { TRANS ("OK") });
 }
 
 bool WindowDialogs::showOkCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    return juce::NativeMessageBox::showOkCancelBox (iconType (icon), title, message);
+    return runBox (icon, title, message, { TRANS ("OK"), TRANS ("Cancel") }) == 1;
 }
 
 Dialogs::Answer WindowDialogs::showYesNoCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    return (Answer) juce::NativeMessageBox::showYesNoCancelBox (iconType (icon), title, message);
+    return (Answer) runBox (icon, title, message, { TRANS ("Yes"), TRANS ("No"), TRANS ("Cancel") });
 }
 
 juce::Array<juce::File> WindowDialogs::chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,

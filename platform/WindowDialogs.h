@@ -2,6 +2,8 @@
 
 #include "Dialogs.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 // Real modal windows, on the message thread.
 class WindowDialogs : public Dialogs
 {
@@ -17,4 +19,12 @@ public:
     bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
     void showAddress (DialogIcon, const juce::String& title, const juce::String& message,
                       const juce::String& address) override;
+    void closeAll() override;
+
+private:
+    // One modal box with the buttons given (their results as JUCE's boxes number them).
+    int runBox (DialogIcon, const juce::String& title, const juce::String& message, const juce::StringArray& buttons);
+
+    bool closing = false;
+    juce::Array<juce::Component::SafePointer<juce::Component>> openBoxes;
 };

@@ -14,7 +14,10 @@
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
+#include "platform/WindowDialogs.h"
 #include "presets/PresetFiles.h"
+#include "sim/FirmwareImage.h"
+#include "datafile/DataFile.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,19 @@ SimulatorOptions optionsFrom (const char* text)
     EXPECT_TRUE (SimulatorOptions::parse (text, options, error)) << error;
     return options;
 }
+
+// The instrument's settings in its own order (receive, transmit, gate,
+// priority, legato, LFO, velocity, aftertouch, arp), none at the value the
+// controls are built with, and how the editor then shows them (receive,
+// transmit, gate, LFO, arp, priority, legato, velocity, aftertouch).
+const uint8_t distinctSettings[9] = { 4, 9, 2, 2, 1, 1, 2, 1, 1 };
+const std::vector<int> distinctShown { 4, 9, 2, 1, 1, 2, 1, 2, 1 };
+
+void storeDistinctSettings (SimulatedInstrument& instrument)
+{
+    for (int i = 0; i < 9; ++i)
+        instrument.storeSetting (i, distinctSettings[i]);
+}
 } // namespace
 
 TEST_F (ApplicationTest, StartsConnectedAndReadsTheNineSettingsInOrder)
@@ -189,30 +205,35 @@ TEST_F (ApplicationTest, StartsConnectedAndReadsTheNineSettingsInOrder)
 TEST_F (ApplicationTest, OutdatedFirmwareAtStart)
 {
     {
-        SCOPED_TRACE ("declined: connected, nothing read");
+        SCOPED_TRACE ("declined: connected, nothing read, nothing sent");
         SimulatedRig rig (optionsFrom ("version=1.0.0.7"));
         boxes.planOkCancel (false);
         quarzwellEditorApplication app;
         app.initialise ({});
         ASSERT_EQ (boxes.countTitled ("Firmware version"), 1);
         EXPECT_EQ (boxes.shown()[0].icon, DialogIcon::warning);
-        EXPECT_EQ (boxes.shown()[0].message,
-                   "The firmware version is outdated. Would you like to update the firmware to the latest version?");
+        EXPECT_EQ (boxes.shown()[0].message, "The firmware version (1.0.0.7) is outdated. Would you like to update the "
+                                             "firmware to the latest version (1.0.2.1)?");
         EXPECT_TRUE (app.isConnected());
         EXPECT_TRUE (getCommands (rig.instrument).empty());
+        EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 0);
         app.shutdown();
     }
     boxes.clear();
     {
-        SCOPED_TRACE ("accepted: updated, connected again, the new version shown");
+        SCOPED_TRACE ("accepted: updated, connected again, the new version shown and the settings read");
         SimulatedRig rig (optionsFrom ("version=1.0.0.7"));
+        storeDistinctSettings (rig.instrument);
         boxes.planOkCancel (true);
         quarzwellEditorApplication app;
         app.initialise ({});
         EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
+        EXPECT_EQ (boxes.countTitled ("Update error"), 0);
         EXPECT_TRUE (app.isConnected());
         EXPECT_EQ (versionText (app), "1.0.2.1");
-        EXPECT_TRUE (getCommands (rig.instrument).empty()) << "settings are not read after the update";
+        EXPECT_EQ (getCommands (rig.instrument).size(), 9u);
+        EXPECT_EQ (shownValues (app), distinctShown);
+        EXPECT_EQ (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
         app.shutdown();
     }
 }
@@ -376,19 +397,146 @@ TEST_F (ApplicationTest, ActiveSensingGate)
     }
 }
 
-TEST_F (ApplicationTest, UpdateButtonWhileUnconnectedUpdatesThenConnects)
+TEST_F (ApplicationTest, TheUpdateButtonAsksFirstNamingBothVersions)
 {
-    SimulatedRig rig (optionsFrom ("bootloader"));
-    boxes.planOkCancel (false); // the first connect finds only a boot loader: don't retry
+    SimulatedRig rig (optionsFrom ("version=1.0.1.0"));
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_FALSE (app.isConnected());
+    ASSERT_TRUE (app.isConnected());
+    const auto receivedBefore = rig.instrument.receivedMessages().size();
 
+    // Cancel: nothing reaches the instrument, the link stays as it was.
+    boxes.clear();
+    boxes.planOkCancel (false);
+    app.actionListenerCallback ("FIRM ");
+    ASSERT_EQ (boxes.shown().size(), 1u);
+    EXPECT_EQ (boxes.shown()[0].kind, DialogKind::okCancel);
+    EXPECT_EQ (boxes.shown()[0].icon, DialogIcon::warning);
+    EXPECT_EQ (boxes.shown()[0].title, "Firmware update");
+    EXPECT_EQ (boxes.shown()[0].message, "Update the firmware from 1.0.1.0 to the release 1.0.2.1?");
+    EXPECT_EQ (rig.instrument.receivedMessages().size(), receivedBefore);
+    EXPECT_TRUE (app.isConnected());
+
+    // OK: updated, and the settings read from the instrument that now runs the release.
+    boxes.clear();
+    boxes.planOkCancel (true);
     app.actionListenerCallback ("FIRM ");
     EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
+    EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 1);
     EXPECT_TRUE (app.isConnected());
     EXPECT_EQ (versionText (app), "1.0.2.1");
+    EXPECT_EQ (getCommands (rig.instrument).size(), 18u);
+    EXPECT_EQ (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
     app.shutdown();
+}
+
+TEST_F (ApplicationTest, AnInstrumentWaitingInItsBootLoaderIsOfferedTheRelease)
+{
+    const juce::String offer ("No Quarzwell running its firmware was found, but its boot loader answers: a firmware "
+                              "update did not finish.\nWould you like to install the release 1.0.2.1 now?");
+    {
+        SCOPED_TRACE ("Cancel, then the update button");
+        SimulatedRig rig (optionsFrom ("bootloader"));
+        storeDistinctSettings (rig.instrument);
+
+        // Cancel: unconnected, as when no instrument is found, and nothing but
+        // Identity Requests went out.
+        boxes.planOkCancel (false);
+        quarzwellEditorApplication app;
+        app.initialise ({});
+        auto shown = boxes.shown();
+        ASSERT_EQ (shown.size(), 2u);
+        EXPECT_EQ (shown[0].kind, DialogKind::okCancel);
+        EXPECT_EQ (shown[0].icon, DialogIcon::warning);
+        EXPECT_EQ (shown[0].title, "Quarzwell in its boot loader");
+        EXPECT_EQ (shown[0].message, offer);
+        EXPECT_EQ (shown[1].message, "Editing is disabled until a valid connection is made.");
+        EXPECT_FALSE (app.isConnected());
+        EXPECT_EQ (labelText (app), "NOT Connected");
+        EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00, 0x01, 0x02, 0x03 }), 0);
+
+        // The update button, unconnected, names the version as unknown; OK
+        // installs the release, connects and reads.
+        boxes.clear();
+        boxes.planOkCancel (true);
+        app.actionListenerCallback ("FIRM ");
+        ASSERT_FALSE (boxes.shown().empty());
+        EXPECT_EQ (boxes.shown()[0].message, "Update the firmware from Unknown to the release 1.0.2.1?");
+        EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
+        EXPECT_TRUE (app.isConnected());
+        EXPECT_EQ (versionText (app), "1.0.2.1");
+        EXPECT_EQ (shownValues (app), distinctShown);
+        app.shutdown();
+    }
+    boxes.clear();
+    {
+        SCOPED_TRACE ("OK at start");
+        SimulatedRig rig (optionsFrom ("bootloader"));
+        storeDistinctSettings (rig.instrument);
+        boxes.planOkCancel (true);
+        quarzwellEditorApplication app;
+        app.initialise ({});
+        EXPECT_EQ (boxes.countTitled ("Quarzwell in its boot loader"), 1);
+        EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
+        EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 0); // already in its boot loader
+        EXPECT_TRUE (app.isConnected());
+        EXPECT_EQ (shownValues (app), distinctShown);
+        app.shutdown();
+    }
+}
+
+TEST_F (ApplicationTest, AnUpdateCountsOnlyWhenTheInstrumentRunsTheRelease)
+{
+    struct Case
+    {
+        const char* name;
+        std::array<uint8_t, 4> version;
+        bool damaged;
+        juce::String error;
+        bool connected;
+    };
+    const Case cases[] = {
+        { "a damaged image: refused, the boot loader waits", { 1, 0, 2, 1 }, true,
+          "The Quarzwell still waits in its boot loader: it did not take the new firmware. The update can be run again.",
+          false },
+        { "another version than the file name's", { 1, 0, 1, 5 }, false,
+          "The Quarzwell reports firmware 1.0.1.5, not the release's 1.0.2.1: it did not take the update. The update "
+          "can be run again.",
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto release = placesInFolder->executableFolder().getChildFile (HWUpdater::releaseFileName);
+        release.deleteFile();
+        {
+            const auto code = FirmwareImage::releaseCode();
+            auto image = FirmwareImage::make (c.version.data(), code.getData(), code.getSize());
+            if (c.damaged)
+                static_cast<uint8_t*> (image.getData())[image.getSize() / 2] ^= 0x10;
+            DataFile file (release, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+            file.getOutputStream()->write (image.getData(), image.getSize());
+        }
+
+        SimulatedRig rig (optionsFrom ("version=1.0.0.7"));
+        boxes.clear();
+        boxes.planOkCancel (true);
+        quarzwellEditorApplication app;
+        app.initialise ({});
+
+        // The transfer went through, as far as the program can tell: the
+        // success box asks for the reboot; what answers then is the truth.
+        auto shown = boxes.shown();
+        ASSERT_EQ (shown.size(), 3u);
+        EXPECT_EQ (shown[1].title, "Firmware update: complete");
+        EXPECT_EQ (shown[2].icon, DialogIcon::warning);
+        EXPECT_EQ (shown[2].title, "Update error");
+        EXPECT_EQ (shown[2].message, c.error);
+        EXPECT_EQ (app.isConnected(), c.connected);
+        EXPECT_TRUE (getCommands (rig.instrument).empty()) << "no settings are read";
+        EXPECT_NE (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
+        app.shutdown();
+    }
 }
 
 TEST_F (ApplicationTest, AFailedReadShowsThreeValuesAndClosesTheLink)
@@ -500,18 +648,6 @@ TEST_F (ApplicationTest, APresetTransferWhileTheInstrumentIsSilentDisconnectsAnd
 
 namespace
 {
-// The instrument's settings in its own order (receive, transmit, gate,
-// priority, legato, LFO, velocity, aftertouch, arp), none at the value the
-// controls are built with, and how the editor then shows them (receive,
-// transmit, gate, LFO, arp, priority, legato, velocity, aftertouch).
-const uint8_t distinctSettings[9] = { 4, 9, 2, 2, 1, 1, 2, 1, 1 };
-const std::vector<int> distinctShown { 4, 9, 2, 1, 1, 2, 1, 2, 1 };
-
-void storeDistinctSettings (SimulatedInstrument& instrument)
-{
-    for (int i = 0; i < 9; ++i)
-        instrument.storeSetting (i, distinctSettings[i]);
-}
 
 // Runs an action once, from inside the message loop, as soon as a condition holds.
 struct WhenThen : public juce::Timer
@@ -883,4 +1019,84 @@ TEST_F (ApplicationTest, TheValueMenuAndTheWheelEachSendExactlyOneMessage)
     EXPECT_EQ (rig.instrument.storedSetting (1), 4);
     Mouse::leave (app.getMainWindow());
     app.shutdown();
+}
+
+//==============================================================================
+// The update's questions as the window program shows them, answered with a
+// real click; a picture of each under test-output/.
+namespace
+{
+juce::AlertWindow* boxTitled (const juce::String& title)
+{
+    auto& manager = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager.getNumModalComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (manager.getModalComponent (i)))
+            if (box->getName() == title && box->isShowing())
+                return box;
+    return nullptr;
+}
+
+// Once a box of that title is up: its picture saved, then a click on a button.
+struct AnswerBox : WhenThen
+{
+    AnswerBox (const juce::String& title, const juce::String& button, const juce::String& picture = {})
+        : WhenThen ([title] { return boxTitled (title) != nullptr; },
+                    [title, button, picture] {
+                        auto* box = boxTitled (title);
+                        gui_testing::pump (60);
+                        if (picture.isNotEmpty())
+                            gui_testing::saveImage (box->createComponentSnapshot (box->getLocalBounds()),
+                                                    gui_testing::outputFolder().getChildFile (picture + ".png"));
+                        for (auto* child : box->getChildren())
+                            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == button)
+                            {
+                                Mouse::click (*b);
+                                return;
+                            }
+                        ADD_FAILURE() << "no button " << button << " on " << title;
+                    })
+    {
+    }
+};
+} // namespace
+
+TEST_F (ApplicationTest, TheUpdateQuestionsAsShown)
+{
+    WindowDialogs windowDialogs;
+    setDialogs (&windowDialogs);
+    {
+        SCOPED_TRACE ("the start-up offer");
+        SimulatedRig rig (optionsFrom ("version=1.0.0.7"));
+        AnswerBox question ("Firmware version", "Cancel", "question-outdated-firmware");
+        quarzwellEditorApplication app;
+        app.initialise ({});
+        EXPECT_TRUE (question.done);
+        EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 0);
+        app.shutdown();
+    }
+    {
+        SCOPED_TRACE ("the update button");
+        SimulatedRig rig;
+        quarzwellEditorApplication app;
+        app.initialise ({});
+        ASSERT_TRUE (app.isConnected());
+        AnswerBox question ("Firmware update", "Cancel", "question-update-button");
+        app.actionListenerCallback ("FIRM ");
+        EXPECT_TRUE (question.done);
+        EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 0);
+        EXPECT_TRUE (app.isConnected());
+        app.shutdown();
+    }
+    {
+        SCOPED_TRACE ("the boot loader's offer");
+        SimulatedRig rig (optionsFrom ("bootloader"));
+        AnswerBox offer ("Quarzwell in its boot loader", "Cancel", "question-boot-loader-offer");
+        AnswerBox disabled ("No instrument found", "OK");
+        quarzwellEditorApplication app;
+        app.initialise ({});
+        EXPECT_TRUE (offer.done && disabled.done);
+        EXPECT_FALSE (app.isConnected());
+        EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x01 }), 0);
+    }
+    setDialogs (&boxes);
 }

@@ -9,6 +9,7 @@
 #include "platform/ConsoleDialogs.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
+#include "sim/FirmwareImage.h"
 #include "sim/SimulatedPresetSlots.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,7 @@ protected:
     }
 
     juce::String outputSoFar() const { return folder.getChildFile ("out.txt").loadFileAsString(); }
+    juce::String standardErrorSoFar() const { return folder.getChildFile ("err.txt").loadFileAsString(); }
 
     ToolRun finish (pid_t pid)
     {
@@ -1059,10 +1061,11 @@ TEST_F (CliTest, FirmwareUpdateEndsWithTheInstrumentReportingTheRelease)
         const char* simulatorOptions;
         bool enterBootLoaderExpected;
         const char* foundLine;
+        const char* installed;
     };
     const Case cases[] {
-        { "version=1.0.0.7", true, "Quarzwell found with firmware 1.0.0.7 (outdated)." },
-        { "version=1.0.0.7,bootloader", false, "Quarzwell found waiting in its boot loader." },
+        { "version=1.0.0.7", true, "Quarzwell found with firmware 1.0.0.7 (outdated).", "1.0.0.7" },
+        { "version=1.0.0.7,bootloader", false, "Quarzwell found waiting in its boot loader.", "its boot loader" },
     };
     for (auto& c : cases)
     {
@@ -1076,7 +1079,11 @@ TEST_F (CliTest, FirmwareUpdateEndsWithTheInstrumentReportingTheRelease)
         // Plain progress lines, as the standard error is no terminal here.
         for (int percent = 0; percent <= 100; percent += 10)
             EXPECT_TRUE (r.err.contains ("Firmware update: " + juce::String (percent) + "%\n")) << percent;
-        EXPECT_TRUE (r.err.contains ("Firmware update: complete: The firmware has been successfully updated!"));
+        EXPECT_TRUE (r.err.contains ("Update the firmware from " + juce::String (c.installed)
+                                     + " to the release 1.0.2.1?")) << r.err;
+        // Sent is not yet updated: no success is claimed before the instrument reports the release.
+        EXPECT_FALSE (r.err.contains ("successfully")) << r.err;
+        EXPECT_TRUE (r.err.contains ("The firmware has been sent. Waiting up to 30 s")) << r.err;
         EXPECT_EQ (sentWithCommand (0x00).size(), c.enterBootLoaderExpected ? 1u : 0u);
 
         // The simulated instrument's last Identity Reply carries the new version.
@@ -1105,6 +1112,80 @@ TEST_F (CliTest, FirmwareUpdateStopsClearly)
     EXPECT_TRUE (stopped.err.contains ("Update error: The firmware update did not complete")) << stopped.err;
     EXPECT_FALSE (stopped.err.contains ("Firmware update: complete"));
     EXPECT_FALSE (stopped.out.contains ("now reports"));
+}
+
+TEST_F (CliTest, FirmwareUpdateIsDoneOnlyWhenTheInstrumentRunsTheRelease)
+{
+    const auto code = bytesOfBlock (FirmwareImage::releaseCode());
+    auto release = [&] (const char* name, std::array<uint8_t, 4> version, bool damaged) {
+        auto image = bytesOfBlock (FirmwareImage::make (version.data(), code.data(), code.size()));
+        if (damaged)
+            image[image.size() / 2] ^= 0x10;
+        return dataFile (name, firmwareKey, image);
+    };
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        int exitCode;
+        juce::String said;
+    };
+    const Case cases[] = {
+        { "a damaged image", release ("Quarzwell_Firmware_Release_V1.0.2.1.qzf", { 1, 0, 2, 1 }, true), 3,
+          "quarzwell: The Quarzwell still waits in its boot loader: it did not take the new firmware. The update can "
+          "be run again.\n" },
+        { "another version than its name's", release ("Quarzwell_Firmware_Release_V1.0.3.0.qzf", { 1, 0, 1, 5 }, false), 3,
+          "quarzwell: The Quarzwell reports firmware 1.0.1.5, not the release's 1.0.3.0: it did not take the update. "
+          "The update can be run again.\n" },
+        { "a name without a version", release ("nightly.qzf", { 1, 0, 1, 5 }, false), 0,
+          "The Quarzwell now reports firmware 1.0.1.5.\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        trace.deleteFile();
+        const auto r = withSimulator ({ "firmware", "update", c.file.getFullPathName(), "--yes", "--restart-wait", "2" },
+                                      "version=1.0.0.7");
+        EXPECT_EQ (r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE ((c.exitCode == 0 ? r.out : r.err).endsWith (c.said)) << r.out << r.err;
+        if (c.exitCode != 0)
+            EXPECT_FALSE (r.out.contains ("now reports")) << r.out;
+        // The whole image went out, end message included: the instrument judged it.
+        EXPECT_EQ (sentWithCommand (0x02).size(), 1u);
+    }
+}
+
+TEST_F (CliTest, FirmwareUpdateInterruptedBySignalSaysWhereItLeftTheInstrument)
+{
+    struct Case
+    {
+        int signal, exitCode;
+    };
+    for (const auto& c : { Case { SIGINT, 130 }, Case { SIGTERM, 143 } })
+    {
+        SCOPED_TRACE (c.signal);
+        trace.deleteFile();
+        // Each boot-loader reply 10 ms late: the transfer takes many seconds.
+        const auto setting = simulator ("version=1.0.0.7,late-reply=10").toStdString();
+        const auto pid = start ({ "firmware", "update", "--yes" }, &setting);
+        ASSERT_GT (pid, 0);
+        ASSERT_TRUE (waitUntil ([&] { return standardErrorSoFar().contains ("Firmware update: 10%\n"); }, 60000))
+            << standardErrorSoFar();
+        ASSERT_EQ (kill (pid, c.signal), 0);
+        const auto r = finish (pid);
+
+        EXPECT_EQ (r.exitCode, c.exitCode) << r.err;
+        EXPECT_TRUE (r.err.endsWith ("quarzwell: The firmware transfer was interrupted: the Quarzwell waits in its boot "
+                                     "loader. \"quarzwell firmware update\" finishes the job.\n"))
+            << r.err;
+        EXPECT_FALSE (r.err.contains ("Update error")) << r.err;
+        EXPECT_FALSE (r.out.contains ("now reports")) << r.out;
+        // Cut short, as said: the boot loader had the start and some chunks, and no end.
+        EXPECT_EQ (sentWithCommand (0x00).size(), 1u);
+        EXPECT_EQ (sentWithCommand (0x01).size(), 1u);
+        EXPECT_GE (sentWithCommand (0x03).size(), 1u);
+        EXPECT_TRUE (sentWithCommand (0x02).empty());
+    }
 }
 
 //==============================================================================

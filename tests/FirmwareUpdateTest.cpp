@@ -138,6 +138,31 @@ TEST (FirmwareVersionRule, BelowOnePointZeroPointOneIsOutdated)
     }
 }
 
+TEST (FirmwareRelease, VersionFromTheFileName)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<Version> version;
+    };
+    const Case cases[] = {
+        { "Quarzwell_Firmware_Release_V1.0.2.1.qzf", Version { 1, 0, 2, 1 } },
+        { "Quarzwell_Firmware_Release_V2.10.0.127.qzf", Version { 2, 10, 0, 127 } },
+        { "Quarzwell_Firmware_Release_V1.0.2.qzf", std::nullopt },
+        { "Quarzwell_Firmware_Release_V1.0.2.1.1.qzf", std::nullopt },
+        { "Quarzwell_Firmware_Release_V1.0.128.1.qzf", std::nullopt }, // no identity byte holds 128
+        { "Quarzwell_Firmware_Release_V1.0.-2.1.qzf", std::nullopt },
+        { "Quarzwell_Firmware_Release_V1..2.1.qzf", std::nullopt },
+        { "Quarzwell_Firmware_Release_V1.0.2.1.qzf.bak", std::nullopt },
+        { "beta.qzf", std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (HWUpdater::releaseVersionOf (juce::File ("/tmp").getChildFile (c.name)), c.version);
+    }
+}
+
 TEST (FirmwareRelease, ShippedFileCarriesTheReleaseImage)
 {
     ScriptedDialogs boxes;
@@ -162,7 +187,7 @@ TEST_F (UpdateFlowTest, InstrumentRunningItsFirmwareIsUpdated)
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.version[3] = 7; }); // 1.0.0.7
 
-    EXPECT_TRUE (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()));
+    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
     expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
     const auto received = rig->instrument.receivedMessages();
@@ -182,7 +207,7 @@ TEST_F (UpdateFlowTest, InstrumentWaitingInItsBootLoaderIsUpdatedDirectly)
     // Were the flow to ask it into its boot loader, it would wait this long.
     linkTiming().bootLoaderWait = 60000;
 
-    EXPECT_TRUE (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()));
+    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
     expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 0);
@@ -202,7 +227,7 @@ TEST_F (UpdateFlowTest, BootLoaderFoundWithinFiveAttemptsOnly)
         installRelease();
         plugIn ([&] (SimulatorOptions& o) { o.bootLoader.lateStart = deafTo; });
 
-        const bool updated = HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile());
+        const bool updated = HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()) == HWUpdater::UpdateOutcome::transferred;
 
         EXPECT_EQ (countReceived (rig->instrument, 0x00), 1);
         if (deafTo == 4)
@@ -225,7 +250,7 @@ TEST_F (UpdateFlowTest, NoInstrumentAtAll)
 {
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.noIdentity = true; });
-    EXPECT_FALSE (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()));
+    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::notStarted);
     expectOnlyBox (DialogIcon::warning, "Update error", prepareMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 0);
 }
@@ -276,7 +301,7 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
         boxes.clear();
         plugIn ([&] (SimulatorOptions& o) { o.trace = root.getChildFile ("trace.log"); });
 
-        EXPECT_FALSE (HWUpdater::runFirmwareUpdate (file));
+        EXPECT_EQ (HWUpdater::runFirmwareUpdate (file), HWUpdater::UpdateOutcome::notStarted);
 
         const auto shown = boxes.shown();
         ASSERT_EQ (shown.size(), 1u);
@@ -293,12 +318,64 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
     }
 }
 
+TEST_F (UpdateFlowTest, AFailedTransferNamesItsCause)
+{
+    installRelease();
+    int chunks = 0;
+    {
+        DataFile release (HWUpdater::releaseFile(), firmwareKey, largestReleaseFile);
+        chunks = (release.getSize() + 27) / 28;
+    }
+    const juce::String ofAll = " of " + juce::String (chunks);
+    struct Case
+    {
+        const char* name;
+        std::function<void (SimulatorOptions&)> fault;
+        bool unplugAfterThreeChunks;
+        juce::String cause;
+    };
+    const Case cases[] = {
+        { "silent", [] (SimulatorOptions& o) { o.bootLoader.stopAfter = 20; }, false,
+          "the Quarzwell stopped answering at chunk 20" + ofAll + " (nothing came for 1 s)" },
+        { "silent from the start", [] (SimulatorOptions& o) { o.bootLoader.stopAfter = 0; }, false,
+          "the Quarzwell stopped answering at the start of the transfer" },
+        { "asked again and again", [] (SimulatorOptions& o) { o.bootLoader.faultMessage = 5, o.bootLoader.sendAgain = 17; }, false,
+          "the Quarzwell asked for chunk 5" + ofAll + " again more than 16 times and never took it" },
+        { "unplugged", [] (SimulatorOptions& o) { o.replyDelayMs = 2; }, true, "the Quarzwell was unplugged at chunk " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        boxes.clear();
+        plugIn ([&] (SimulatorOptions& o) {
+            o.startInBootLoader = true;
+            c.fault (o);
+        });
+        if (c.unplugAfterThreeChunks)
+            HWUpdater::setProgressPresenter ([this] {
+                waitUntil ([this] { return countReceived (rig->instrument, 0x03) >= 3; });
+                rig->instrument.unplug();
+            });
+
+        EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::failed);
+        HWUpdater::setProgressPresenter ({});
+
+        const auto shown = boxes.shown();
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (shown[0].title, "Update error");
+        EXPECT_TRUE (shown[0].message.startsWith ("The firmware update did not complete: " + c.cause)) << shown[0].message;
+        EXPECT_TRUE (shown[0].message.contains ("boot loader")) << shown[0].message;
+        EXPECT_EQ (countReceived (rig->instrument, 0x02), 0);
+        rig.reset();
+    }
+}
+
 TEST_F (UpdateFlowTest, BootLoaderThatStopsAnsweringEndsTheUpdateAsFailed)
 {
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.bootLoader.stopAfter = 20; });
 
-    EXPECT_FALSE (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()));
+    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::failed);
 
     const auto shown = boxes.shown();
     ASSERT_EQ (shown.size(), 1u);
@@ -313,7 +390,7 @@ TEST_F (UpdateFlowTest, BootLoaderThatStopsAnsweringEndsTheUpdateAsFailed)
     // Started again, the update finds the boot loader waiting and completes.
     boxes.clear();
     rig->instrument.updateOptions ([] (SimulatorOptions& o) { o.bootLoader.stopAfter = -1; });
-    EXPECT_TRUE (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()));
+    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
     expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 1);
     EXPECT_EQ (rig->instrument.firmwareVersion(), (Version { 1, 0, 2, 1 }));

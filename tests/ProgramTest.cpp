@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <regex>
@@ -37,9 +39,11 @@ juce::String findWindow (const juce::String& titlePattern)
 class RunningProgram
 {
 public:
-    explicit RunningProgram (const juce::File& trace)
+    explicit RunningProgram (const juce::File& trace, const juce::String& simulatorOptions = {})
     {
-        setenv ("QUARZWELL_SIMULATOR", ("trace=" + trace.getFullPathName()).toRawUTF8(), 1);
+        setenv ("QUARZWELL_SIMULATOR",
+                ("trace=" + trace.getFullPathName() + (simulatorOptions.isEmpty() ? "" : "," + simulatorOptions)).toRawUTF8(),
+                1);
         started = process.start (juce::StringArray { QUARZWELL_PROGRAM }, 0);
     }
 
@@ -53,6 +57,48 @@ public:
     bool started = false;
     juce::ChildProcess process;
 };
+
+void sendClientMessage (const juce::String& windowId, const char* type, const char* protocol = nullptr)
+{
+    // The window may be gone already, with its program: that is no error here.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto window = (Window) windowId.getLargeIntValue();
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, type, False);
+    event.xclient.format = 32;
+    if (protocol != nullptr)
+        event.xclient.data.l[0] = (long) XInternAtom (display, protocol, False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+    XCloseDisplay (display);
+}
+
+// What a window manager sends a window whose title bar's close button is clicked.
+void askToClose (const juce::String& windowId)
+{
+    sendClientMessage (windowId, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+}
+
+// JUCE reads its X events only when data arrives on its connection; one that
+// an earlier request of its own pulled into Xlib's queue waits there for the
+// next arrival. On a desktop the next one comes soon (the pointer, the window
+// manager); here a message the program ignores stands in for it.
+void nudge (const juce::String& windowId)
+{
+    sendClientMessage (windowId, "QUARZWELL_TEST_NUDGE");
+}
+
+// OK on a box: the keyboard focus given to it, then Return, through the X server.
+void pressReturnOn (const juce::String& windowId)
+{
+    run ({ "xdotool", "windowfocus", "--sync", windowId });
+    run ({ "xdotool", "key", "--clearmodifiers", "Return" });
+}
 
 // The last of the nine gets of the connect-time read has reached the instrument.
 bool settingsWereRead (const juce::File& trace)
@@ -155,7 +201,8 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
                 << trace.loadFileAsString();
 }
 
-//==============================================================================
+//=======================================================================}
+
 // Without an X display the window programs say so in one sentence and exit 1,
 // whatever their command line: they never reach JUCE's window code.
 
@@ -198,4 +245,63 @@ TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
                 EXPECT_EQ (errors, juce::String (program.name) + " needs an X11 display and " + display.reason
                                        + "; the command-line tool quarzwell needs none.\n");
             }
+}
+
+// A close (the window manager's close message, as from the title bar) during
+// each step of an update ends the program within 10 s, and never in the
+// middle of a transfer.
+TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
+{
+    const juce::String enterBootLoader (" in F0 00 22 51 04 01 00 00 00 F7");
+    const std::regex endMessage (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 00 02 F7)");
+    auto traceHas = [&] (const std::regex& pattern) { return std::regex_search (trace.loadFileAsString().toStdString(), pattern); };
+
+    struct Case
+    {
+        const char* step;
+        const char* simulatorOptions;
+        bool acceptUpdate;
+        // The moment of the close: a box with this title is up, or (empty) the
+        // instrument has just been asked into its boot loader.
+        const char* boxUp;
+    };
+    const Case cases[] = {
+        { "the \"Firmware version\" question", "version=1.0.0.7", false, "^Firmware version$" },
+        { "the wait for the boot loader", "version=1.0.0.7", true, "" },
+        { "the success box", "version=1.0.0.7", true, "^Firmware update: complete$" },
+        { "\"Update error\"", "version=1.0.0.7,bl-send-again=17", true, "^Update error$" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        trace.deleteFile();
+        RunningProgram program (trace, c.simulatorOptions);
+        ASSERT_TRUE (program.started);
+
+        juce::String question;
+        ASSERT_TRUE (waitUntil ([&] { return (question = findWindow ("^Firmware version$")).isNotEmpty(); }, 60000));
+        if (c.acceptUpdate)
+            pressReturnOn (question);
+
+        if (juce::String (c.boxUp).isEmpty())
+            ASSERT_TRUE (waitUntil ([&] { return trace.loadFileAsString().contains (enterBootLoader); }, 30000));
+        else
+            ASSERT_TRUE (waitUntil ([&] { return findWindow (c.boxUp).isNotEmpty(); }, 60000))
+                << "boxes up: \"" << findWindow ("^(Firmware version|Firmware update: complete|Update error)$") << "\"";
+
+        const auto window = findWindow ("^Quarzwell Connection$");
+        ASSERT_TRUE (window.isNotEmpty());
+        const auto closed = juce::Time::getMillisecondCounter();
+        askToClose (window);
+        EXPECT_TRUE (waitUntil ([&] {
+            nudge (window);
+            return ! program.process.isRunning();
+        }, 10000)) << "still running " << juce::Time::getMillisecondCounter() - closed << " ms after the close";
+
+        const auto log = trace.loadFileAsString();
+        if (! c.acceptUpdate)
+            EXPECT_FALSE (log.contains (enterBootLoader)) << "a close is no OK";
+        if (juce::String (c.boxUp).isEmpty())
+            EXPECT_TRUE (traceHas (endMessage)) << "the transfer was cut";
+    }
 }

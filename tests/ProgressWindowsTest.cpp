@@ -68,7 +68,7 @@ TEST (UpdateWindow, ShowsTheTransferAndClosesWhenItEnds)
     HWUpdater::showUpdateWindows();
 
     WindowWatcher watcher;
-    const bool updated = HWUpdater::runFirmwareUpdate (juce::File (QUARZWELL_RELEASE_FILE));
+    const bool updated = HWUpdater::runFirmwareUpdate (juce::File (QUARZWELL_RELEASE_FILE)) == HWUpdater::UpdateOutcome::transferred;
     watcher.stopTimer();
 
     HWUpdater::setProgressPresenter ({});
