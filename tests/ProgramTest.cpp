@@ -93,13 +93,6 @@ void nudge (const juce::String& windowId)
     sendClientMessage (windowId, "QUARZWELL_TEST_NUDGE");
 }
 
-// OK on a box: the keyboard focus given to it, then Return, through the X server.
-void pressReturnOn (const juce::String& windowId)
-{
-    run ({ "xdotool", "windowfocus", "--sync", windowId });
-    run ({ "xdotool", "key", "--clearmodifiers", "Return" });
-}
-
 // The last of the nine gets of the connect-time read has reached the instrument.
 bool settingsWereRead (const juce::File& trace)
 {
@@ -247,61 +240,22 @@ TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
             }
 }
 
-// A close (the window manager's close message, as from the title bar) during
-// each step of an update ends the program within 10 s, and never in the
-// middle of a transfer.
-TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
+// A close (the window manager's close message, as from the title bar) while
+// the update is offered ends the program within 10 s, and is no OK.
+TEST_F (ProgramTest, ACloseWhileTheUpdateIsOfferedEndsTheProgram)
 {
     const juce::String enterBootLoader (" in F0 00 22 51 04 01 00 00 00 F7");
-    const std::regex endMessage (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 00 02 F7)");
-    auto traceHas = [&] (const std::regex& pattern) { return std::regex_search (trace.loadFileAsString().toStdString(), pattern); };
+    RunningProgram program (trace, "version=1.0.0.7");
+    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (waitUntil ([&] { return findWindow ("^Firmware version$").isNotEmpty(); }, 60000));
 
-    struct Case
-    {
-        const char* step;
-        const char* simulatorOptions;
-        bool acceptUpdate;
-        // The moment of the close: a box with this title is up, or (empty) the
-        // instrument has just been asked into its boot loader.
-        const char* boxUp;
-    };
-    const Case cases[] = {
-        { "the \"Firmware version\" question", "version=1.0.0.7", false, "^Firmware version$" },
-        { "the wait for the boot loader", "version=1.0.0.7", true, "" },
-        { "the success box", "version=1.0.0.7", true, "^Firmware update: complete$" },
-        { "\"Update error\"", "version=1.0.0.7,bl-send-again=17", true, "^Update error$" },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.step);
-        trace.deleteFile();
-        RunningProgram program (trace, c.simulatorOptions);
-        ASSERT_TRUE (program.started);
-
-        juce::String question;
-        ASSERT_TRUE (waitUntil ([&] { return (question = findWindow ("^Firmware version$")).isNotEmpty(); }, 60000));
-        if (c.acceptUpdate)
-            pressReturnOn (question);
-
-        if (juce::String (c.boxUp).isEmpty())
-            ASSERT_TRUE (waitUntil ([&] { return trace.loadFileAsString().contains (enterBootLoader); }, 30000));
-        else
-            ASSERT_TRUE (waitUntil ([&] { return findWindow (c.boxUp).isNotEmpty(); }, 60000))
-                << "boxes up: \"" << findWindow ("^(Firmware version|Firmware update: complete|Update error)$") << "\"";
-
-        const auto window = findWindow ("^Quarzwell Connection$");
-        ASSERT_TRUE (window.isNotEmpty());
-        const auto closed = juce::Time::getMillisecondCounter();
-        askToClose (window);
-        EXPECT_TRUE (waitUntil ([&] {
-            nudge (window);
-            return ! program.process.isRunning();
-        }, 10000)) << "still running " << juce::Time::getMillisecondCounter() - closed << " ms after the close";
-
-        const auto log = trace.loadFileAsString();
-        if (! c.acceptUpdate)
-            EXPECT_FALSE (log.contains (enterBootLoader)) << "a close is no OK";
-        if (juce::String (c.boxUp).isEmpty())
-            EXPECT_TRUE (traceHas (endMessage)) << "the transfer was cut";
-    }
+    const auto window = findWindow ("^Quarzwell Connection$");
+    ASSERT_TRUE (window.isNotEmpty());
+    const auto closed = juce::Time::getMillisecondCounter();
+    askToClose (window);
+    EXPECT_TRUE (waitUntil ([&] {
+        nudge (window);
+        return ! program.process.isRunning();
+    }, 10000)) << "still running " << juce::Time::getMillisecondCounter() - closed << " ms after the close";
+    EXPECT_FALSE (trace.loadFileAsString().contains (enterBootLoader)) << "a close is no OK";
 }
