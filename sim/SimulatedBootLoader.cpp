@@ -43,6 +43,7 @@ bool BootLoaderOptions::parse (const juce::String& item, BootLoaderOptions& opti
     if (name == "bl-fault-chunk") return count (options.faultMessage);
     if (name == "bl-send-again") return count (options.sendAgain);
     if (name == "bl-garbled") return count (options.garbled);
+    if (name == "bl-send-again-each") return flag (options.sendAgainEach);
     if (name == "bl-stray-replies") return flag (options.strayReplies);
     if (name == "bl-fd") return flag (options.fdStatus);
     error = "Unknown simulator option \"" + name + "\".";
@@ -51,7 +52,7 @@ bool BootLoaderOptions::parse (const juce::String& item, BootLoaderOptions& opti
 
 juce::StringArray BootLoaderOptions::describe()
 {
-    return { "boot-late=N", "bl-stop-after=N", "bl-fault-chunk=C", "bl-send-again=N", "bl-garbled=N", "bl-stray-replies", "bl-fd" };
+    return { "boot-late=N", "bl-stop-after=N", "bl-fault-chunk=C", "bl-send-again=N", "bl-send-again-each", "bl-garbled=N", "bl-stray-replies", "bl-fd" };
 }
 
 //==============================================================================
@@ -89,6 +90,12 @@ void SimulatedInstrument::handleBootLoaderMessage (const uint8_t* d, int size)
         if (faults.stopAfter >= 0 && state.answers >= faults.stopAfter)
             return;
         ++state.answers;
+        if (faults.sendAgainEach && state.lastAskedAgain != position)
+        {
+            state.lastAskedAgain = position;
+            reply (sequence, sendAgain);
+            return;
+        }
         if (position == faults.faultMessage)
         {
             if (faults.strayReplies && ! state.strayGiven)

@@ -13,6 +13,7 @@ struct BootLoaderOptions
     int stopAfter = -1;       // bl-stop-after=N: answers N messages, then nothing more
     int faultMessage = 1;     // bl-fault-chunk=C: the message the faults below aim at (0: start, k: chunk k)
     int sendAgain = 0;        // bl-send-again=N: asks N times for that message again (status FE)
+    bool sendAgainEach = false; // bl-send-again-each: asks once again for every message (start and each chunk)
     int garbled = 0;          // bl-garbled=N: asks N times for that message again with a reply cut short (its groups missing)
     bool strayReplies = false; // bl-stray-replies: first answers it with another and with an older sequence number
     bool fdStatus = false;    // bl-fd: accepts with status FD, and answers the start message with no payload at all
@@ -31,6 +32,7 @@ struct BootLoaderState
     int answers = 0;
     int sendAgainGiven = 0;
     int garbledGiven = 0;
+    int lastAskedAgain = -1;       // the message bl-send-again-each asked for last
     bool strayGiven = false;
     int chunksTaken = 0;
     int lastChunkSequence = -1;    // a chunk sent again after it was taken is not stored twice

@@ -8,7 +8,9 @@
 #include "PresetTestSupport.h"
 
 #include "device/Settings.h"
+#include "firmware/FirmwareUpdate.h"
 #include "presets/PresetFiles.h"
+#include "sim/FirmwareImage.h"
 
 #include <thread>
 
@@ -23,6 +25,8 @@ enum class Exchange
     checkedSet,   // a set, then the get that confirms it
     presetDump,   // "DRLT ": a slot into a file
     presetUpload, // "DRSL ": a file into a slot
+    firmwareTransfer, // an image into the waiting boot loader
+    updateFlow,   // the release file into the running instrument, through its boot loader
 };
 
 const char* nameOf (Exchange exchange)
@@ -34,6 +38,8 @@ const char* nameOf (Exchange exchange)
         case Exchange::checkedSet:   return "CheckedSet";
         case Exchange::presetDump:   return "PresetDump";
         case Exchange::presetUpload: return "PresetUpload";
+        case Exchange::firmwareTransfer: return "FirmwareTransfer";
+        case Exchange::updateFlow:   return "UpdateFlow";
     }
     return "";
 }
@@ -50,7 +56,7 @@ struct FaultRow
     int endsWithinMs = 10000;
     int lastsAtLeastMs = 0;         // a bound the exchange must have waited for
     int unplugAfterMessages = never; // unplugged once it has received this many messages of the exchange
-    int silenceLimitMs = 1000;      // the preset transfers' silence bound for the row
+    int silenceLimitMs = 1000;      // the silence that fails a preset or firmware transfer, for the row
 };
 
 void PrintTo (const FaultRow& row, std::ostream* os) { *os << nameOf (row.exchange) << " / " << row.fault << " [" << row.simulator << "]"; }
@@ -126,6 +132,31 @@ const FaultRow faultTable[] = {
     { Exchange::presetUpload, "foreign SysEx and notes first", "noise", true },
     { Exchange::presetUpload, "oversized SysEx first", "oversize", true },
     { Exchange::presetUpload, "unplugged midway", "preset-silence,preset-fault-at=3", false, "The instrument stopped answering.", 10000, 1000, 4 },
+
+    // A firmware image into the boot loader: the end message follows a whole
+    // image only, and the instrument then runs it.
+    { Exchange::firmwareTransfer, "answers", "", true },
+    { Exchange::firmwareTransfer, "silent from the start", "bl-stop-after=0", false, "silent", 10000, 1000 },
+    { Exchange::firmwareTransfer, "silent midway", "bl-stop-after=4", false, "silent", 10000, 1000 },
+    { Exchange::firmwareTransfer, "late past the bound", "late-reply=1500", false, "silent", 10000, 1000 },
+    { Exchange::firmwareTransfer, "slow but never silent for the bound", "late-reply=100", true, "", 20000, 1500 },
+    { Exchange::firmwareTransfer, "garbled replies", "bl-garbled=5,bl-fault-chunk=2", true },
+    { Exchange::firmwareTransfer, "replies of other numbers first", "bl-stray-replies,bl-fault-chunk=3", true },
+    { Exchange::firmwareTransfer, "foreign SysEx and clocks between", "noise", true },
+    { Exchange::firmwareTransfer, "16 send-agains to one chunk", "bl-send-again=16,bl-fault-chunk=2", true },
+    { Exchange::firmwareTransfer, "one send-again to every message", "bl-send-again-each", true },
+    { Exchange::firmwareTransfer, "endless send-again", "bl-send-again=100000,bl-fault-chunk=2", false, "refused",
+      10000, 0, never, longSilence },
+    { Exchange::firmwareTransfer, "unplugged midway", "bl-stop-after=4", false, "silent", 10000, 1000, 5 },
+
+    // The update from the release file, as both front ends run it.
+    { Exchange::updateFlow, "answers", "version=1.0.0.7", true },
+    { Exchange::updateFlow, "the boot loader never answers", "version=1.0.0.7,boot-late=1000", false,
+      "Unable to prepare the quarzwell for update." },
+    { Exchange::updateFlow, "silent midway", "version=1.0.0.7,bl-stop-after=4", false,
+      "the Quarzwell stopped answering at chunk 4 of", 10000, 1000 },
+    { Exchange::updateFlow, "endless send-again", "version=1.0.0.7,bl-send-again=100000,bl-fault-chunk=2", false,
+      "the Quarzwell asked for chunk 2 of", 10000, 0, never, longSilence },
 };
 
 // What the table checks after each row.
@@ -301,6 +332,103 @@ protected:
         return outcome;
     }
 
+    // An image of a version the instrument does not run yet, in 20 chunks:
+    // more messages than send-agains one message may have.
+    static juce::MemoryBlock newImage()
+    {
+        const uint8_t version[4] = { 1, 0, 3, 0 };
+        std::vector<uint8_t> code (20 * LPC23XXUpdater::chunkSize - FirmwareImage::headerSize);
+        for (size_t i = 0; i < code.size(); ++i)
+            code[i] = (uint8_t) (i * 13 + 7);
+        return FirmwareImage::make (version, code.data(), code.size());
+    }
+
+    static bool runsVersion (const SimulatedInstrument& instrument, std::array<uint8_t, 4> version)
+    {
+        return waitUntil ([&] { return ! instrument.isInBootLoader() && instrument.firmwareVersion() == version; }, 2000);
+    }
+
+    static const char* failureName (LPC23XXUpdater::Failure failure)
+    {
+        switch (failure)
+        {
+            case LPC23XXUpdater::Failure::none:        return "";
+            case LPC23XXUpdater::Failure::silent:      return "silent";
+            case LPC23XXUpdater::Failure::refused:     return "refused";
+            case LPC23XXUpdater::Failure::imageShort:  return "image short";
+            case LPC23XXUpdater::Failure::interrupted: return "interrupted";
+        }
+        return "";
+    }
+
+    Outcome runFirmwareTransfer (const FaultRow& row)
+    {
+        auto options = optionsOf (row);
+        options.startInBootLoader = true;
+        SimulatedRig rig (options);
+        const auto versionBefore = rig.instrument.firmwareVersion();
+        auto input = midiPorts().openInput (0, &HWUpdater::updaterCallback);
+        auto output = midiPorts().openOutput (0);
+        EXPECT_TRUE (input != nullptr && output != nullptr);
+        input->start();
+        const auto image = newImage();
+        juce::MemoryInputStream stream (image, false);
+        Unplugger unplugger (rig.instrument, row.unplugAfterMessages);
+
+        Outcome outcome;
+        auto& updater = HWUpdater::firmwareUpdater;
+        if (! updater.startUpdate (output.get(), &stream))
+            return outcome.wrong ("the transfer did not start");
+        if (! waitUntil ([&] { return ! updater.isUpdating(); }, 120000))
+            return outcome.wrong ("the transfer never ended");
+        input->stop();
+        outcome.succeeded = ! updater.hasFailed();
+        outcome.told = failureName (updater.getFailure());
+        const bool endSent = countCommand (rig.instrument, 0x02) > 0;
+        if (outcome.succeeded && ! runsVersion (rig.instrument, { 1, 0, 3, 0 }))
+            outcome.wrong ("the instrument does not run the image");
+        if (! outcome.succeeded && (endSent || ! rig.instrument.isInBootLoader() || rig.instrument.firmwareVersion() != versionBefore))
+            outcome.wrong ("a failed transfer was ended or installed");
+        return outcome;
+    }
+
+    Outcome runUpdateFlow (const FaultRow& row)
+    {
+        ScriptedDesk desk;
+        desk.places.executableFolder().createDirectory();
+        EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                         .getSiblingFile (HWUpdater::releaseFileName)
+                         .copyFileTo (HWUpdater::releaseFile()));
+        linkTiming().detectionSleep = 10;
+        linkTiming().connectRetryPause = 10;
+        linkTiming().bootLoaderWait = 50;
+        SimulatedRig rig (optionsOf (row));
+        Unplugger unplugger (rig.instrument, row.unplugAfterMessages);
+
+        Outcome outcome;
+        const auto result = HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile(), false);
+        outcome.told = toldIn (desk, "Update error");
+        const bool endSent = countCommand (rig.instrument, 0x02) > 0;
+        outcome.succeeded = result == HWUpdater::UpdateOutcome::transferred
+                            && runsVersion (rig.instrument, { 1, 0, 2, 1 });
+        if (result == HWUpdater::UpdateOutcome::transferred && ! outcome.succeeded)
+            outcome.wrong ("a transfer said to be whole left the instrument without the release");
+        if (result != HWUpdater::UpdateOutcome::transferred && endSent)
+            outcome.wrong ("a failed update sent its end message");
+        return outcome;
+    }
+
+    static int countCommand (const SimulatedInstrument& instrument, uint8_t command)
+    {
+        int count = 0;
+        for (auto& m : instrument.receivedMessages())
+        {
+            const auto bytes = bytesOf (m);
+            count += bytes.size() >= 10 && bytes[0] == 0xf0 && bytes[8] == command ? 1 : 0;
+        }
+        return count;
+    }
+
     static int storeCommandsSent (const PresetLink& link)
     {
         int count = 0;
@@ -333,6 +461,8 @@ protected:
             case Exchange::checkedSet:   return runCheckedSet (row);
             case Exchange::presetDump:   return runPresetDump (row);
             case Exchange::presetUpload: return runPresetUpload (row);
+            case Exchange::firmwareTransfer: return runFirmwareTransfer (row);
+            case Exchange::updateFlow:   return runUpdateFlow (row);
         }
         return {};
     }
@@ -344,6 +474,7 @@ TEST_P (FaultTable, EndsAsTheRowSaysWithinItsBoundAndStoresNothingWhenItFails)
 {
     const auto& row = GetParam();
     linkTiming().presetSilenceLimit = row.silenceLimitMs;
+    linkTiming().bootLoaderReplyLimit = row.silenceLimitMs;
 
     const auto started = juce::Time::getMillisecondCounter();
     const auto outcome = run (row);

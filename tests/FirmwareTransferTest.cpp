@@ -362,20 +362,6 @@ TEST_F (TransferTest, SilentBootLoaderEndsTheTransferAsFailed)
     }
 }
 
-TEST_F (TransferTest, InstrumentUnpluggedMidTransfer)
-{
-    plugIn ([] (SimulatorOptions& o) { o.replyDelayMs = 5; }); // 100 chunks: half a second at least
-    const auto image = randomBytes (100 * 28, 2);
-    stream = std::make_unique<juce::MemoryInputStream> (image.data(), image.size(), false);
-    ASSERT_TRUE (firmwareUpdater.startUpdate (output.get(), stream.get()));
-    ASSERT_TRUE (instrumentReceived ([] (auto& f) { return chunksOf (f).size() >= 3; }));
-
-    rig->instrument.unplug(); // the ports vanish; what is sent now goes nowhere
-    ASSERT_TRUE (waitUntil ([] { return ! firmwareUpdater.isUpdating(); }));
-    EXPECT_TRUE (firmwareUpdater.hasFailed());
-    EXPECT_LT (chunksOf (framesReceived (rig->instrument)).size(), 100u);
-}
-
 TEST_F (TransferTest, RepliesThatCannotBeOursAreIgnored)
 {
     plugIn ([] (SimulatorOptions& o) { o.bootLoader.stopAfter = 1; }); // answers the start only
