@@ -12,6 +12,7 @@
 #include "platform/StrictText.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
+#include "presets/SlotBackup.h"
 
 #include <juce_events/juce_events.h>
 
@@ -550,6 +551,76 @@ ExitCode Commands::pushPreset (const juce::File& file, int slot, bool verify)
         print ("Slot " + juce::String (slot) + " was read back: it holds the preset of the file.");
     }
     print ("The preset of " + file.getFullPathName() + " is stored in slot " + juce::String (slot) + ".");
+    return ExitCode::done;
+}
+
+namespace
+{
+// A run over the slots on the standard error: a bar redrawn in place on a
+// terminal, a line per slot otherwise.
+struct ConsoleSlotProgress : SlotProgress
+{
+    explicit ConsoleSlotProgress (juce::String t) : title (std::move (t)), terminal (isatty (STDERR_FILENO) == 1) {}
+    ~ConsoleSlotProgress() override
+    {
+        if (terminal && started)
+            std::fputs ("\n", stderr);
+    }
+
+    void slotStarting (int slot, int done, int total) override
+    {
+        started = true;
+        if (terminal)
+        {
+            constexpr int width = 40;
+            const int filled = total > 0 ? done * width / total : 0;
+            std::fprintf (stderr, "\r%s: [%s%s] slot %3d (%d of %d)", title.toRawUTF8(),
+                          juce::String::repeatedString ("#", filled).toRawUTF8(),
+                          juce::String::repeatedString ("-", width - filled).toRawUTF8(), slot, done + 1, total);
+        }
+        else
+            std::fprintf (stderr, "%s: slot %d (%d of %d)\n", title.toRawUTF8(), slot, done + 1, total);
+        std::fflush (stderr);
+    }
+
+    bool cancelRequested() override { return false; }
+
+    const juce::String title;
+    const bool terminal;
+    bool started = false;
+};
+} // namespace
+
+ExitCode Commands::moveAllSlots (bool backup, const juce::File& folder, const juce::String& slots)
+{
+    SlotRange range;
+    juce::String error;
+    if (! SlotRange::parse (slots, range, error))
+        return fail (ExitCode::usage, error);
+
+    InstrumentLink link;
+    if (auto code = connect (link); code != ExitCode::done)
+        return code;
+
+    setSlotProgressPresenter ([] (const juce::String& title) -> std::unique_ptr<SlotProgress> {
+        return std::make_unique<ConsoleSlotProgress> (title);
+    });
+    const auto result = backup ? backUpSlots (link.getOutput(), folder, range)
+                               : restoreSlots (link.getOutput(), folder, range);
+    setSlotProgressPresenter ({});
+
+    const auto summary = result.summary (backup, folder, range);
+    switch (result.outcome)
+    {
+        case SlotRunResult::Outcome::folderProblem: return fail (ExitCode::fileProblem, summary);
+        case SlotRunResult::Outcome::declined: return fail (ExitCode::notConfirmed, summary);
+        case SlotRunResult::Outcome::finished:
+        case SlotRunResult::Outcome::cancelled:
+        case SlotRunResult::Outcome::instrumentLost: break;
+    }
+    if (! result.allSucceeded())
+        return fail (ExitCode::instrumentFailed, summary);
+    print (summary);
     return ExitCode::done;
 }
 

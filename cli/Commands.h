@@ -52,6 +52,8 @@ public:
     ExitCode pushPreset (const juce::File& file, int slot, bool verify);
     ExitCode showPreset (const juce::File& file);
     ExitCode checkPreset (const juce::File& file);
+    // "preset backup" (backup) and "preset restore": a range of slots and a folder of slot files.
+    ExitCode moveAllSlots (bool backup, const juce::File& folder, const juce::String& slots);
 
     ExitCode checkFirmware (const juce::File& file);
     // Waits up to `restartWaitSeconds` after the transfer for the instrument

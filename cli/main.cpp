@@ -136,6 +136,16 @@ int main (int argc, char** argv)
     show->add_option ("FILE", presetPath, "The preset file")->required();
     auto* checkPreset = preset->add_subcommand ("check", "Check that a file is a valid preset file");
     checkPreset->add_option ("FILE", presetPath, "The preset file")->required();
+    std::string slotsText = "0-127";
+    const std::string slotsHelp = "The slots, A-B or A (default 0-127)";
+    auto* backupSlots = preset->add_subcommand (
+        "backup", "Save the presets of the slots as \"Slot 000.preset\" ... in a folder (asks before replacing files)");
+    backupSlots->add_option ("FOLDER", presetPath, "The folder (made when it is missing)")->required();
+    backupSlots->add_option ("--slots", slotsText, slotsHelp);
+    auto* restoreSlots = preset->add_subcommand (
+        "restore", "Store the \"Slot NNN.preset\" files of a folder in their slots, each read back");
+    restoreSlots->add_option ("FOLDER", presetPath, "A folder written by preset backup")->required();
+    restoreSlots->add_option ("--slots", slotsText, slotsHelp);
 
     auto* firmware = app.add_subcommand ("firmware", "Check a firmware release file or update the instrument");
     firmware->require_subcommand (1);
@@ -223,6 +233,8 @@ int main (int argc, char** argv)
             return commands.showPreset (file);
         if (*checkPreset)
             return commands.checkPreset (file);
+        if (*backupSlots || *restoreSlots)
+            return commands.moveAllSlots ((bool) *backupSlots, file, textFromOutside (slotsText).value_or (juce::String()));
         if (*monitor)
             return commands.monitor (raw);
         const auto release = releasePath.empty() ? HWUpdater::releaseFile() : file;

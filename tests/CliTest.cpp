@@ -1010,6 +1010,49 @@ TEST_F (CliTest, PresetTransfersThatFailSayWhyAndChangeNothing)
 }
 
 //==============================================================================
+TEST_F (CliTest, BacksUpARangeOfSlotsAndSendsItBack)
+{
+    const auto backupFolder = folder.getChildFile ("slots");
+    const auto backedUp = withSimulator ({ "preset", "backup", backupFolder.getFullPathName(), "--slots", "120-123" });
+    ASSERT_EQ (backedUp.exitCode, 0) << backedUp.err;
+    EXPECT_TRUE (backedUp.err.contains ("slot 123 (4 of 4)")) << "progress: " << backedUp.err;
+    EXPECT_EQ (backupFolder.findChildFiles (juce::File::findFiles, false).size(), 4);
+    for (int slot = 120; slot <= 123; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        Preset saved;
+        ASSERT_TRUE (loadFromFile (saved, backupFolder.getChildFile ("Slot " + juce::String (slot) + ".preset")));
+        const auto inSlot = PresetSlots().contentOf (slot);
+        EXPECT_EQ (bytesOfBlock (saved.getBlock()), std::vector<uint8_t> (inSlot.begin(), inSlot.end()));
+    }
+
+    // Two of them back: each goes into its own slot, and each is stored.
+    trace.deleteFile();
+    const auto restored = withSimulator ({ "--yes", "preset", "restore", backupFolder.getFullPathName(), "--slots", "121-122" });
+    ASSERT_EQ (restored.exitCode, 0) << restored.err;
+    std::vector<uint8_t> storedSlots;
+    for (auto& frame : sentWithCommand (0x1b))
+        storedSlots.push_back (frame[9]);
+    EXPECT_EQ (storedSlots, (std::vector<uint8_t> { 121, 122 }));
+
+    // A slot that can't be fetched is named, and the others are kept.
+    const auto partial = folder.getChildFile ("partial");
+    const auto broken = withSimulator ({ "preset", "backup", partial.getFullPathName(), "--slots", "121-123" },
+                                       "preset-broken-slot=122");
+    EXPECT_EQ (broken.exitCode, 3);
+    EXPECT_TRUE (broken.err.contains ("Slot 122 could not be fetched")) << broken.err;
+    EXPECT_TRUE (partial.getChildFile ("Slot 121.preset").existsAsFile());
+    EXPECT_FALSE (partial.getChildFile ("Slot 122.preset").exists());
+    EXPECT_TRUE (partial.getChildFile ("Slot 123.preset").existsAsFile());
+
+    for (auto* range : { "5-3", "0-128", "x" })
+    {
+        const auto misuse = withoutSimulator ({ "preset", "backup", partial.getFullPathName(), "--slots", range });
+        EXPECT_EQ (misuse.exitCode, 1) << range;
+    }
+}
+
+//==============================================================================
 TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
 {
     const auto shipped = withSimulator ({ "firmware", "check" });
