@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
+#include "presets/SlotBackup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,3 +69,37 @@ static void ReceiveOnePreset (benchmark::State& state)
     measure (state, [] (Preset& preset, MidiOutputPort& output) { return preset.receiveFromInstrument (output); });
 }
 BENCHMARK (ReceiveOnePreset)->Unit (benchmark::kMillisecond)->Iterations (20);
+
+// Backing up all 128 slots into a folder, as a ratio to 128 single fetches of
+// a slot into a file: what the bulk run adds (its progress, its temporary
+// files) shows as a ratio above 1.
+static void BackUpAllSlots (benchmark::State& state)
+{
+    PresetBenchLink link;
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    double bulkMs = 0, singleMs = 0;
+    for (auto _ : state)
+    {
+        const auto bulkFolder = juce::File::createTempFile ("slots");
+        auto start = now();
+        if (! backUpSlots (*link.output, bulkFolder, SlotRange {}).allSucceeded())
+            state.SkipWithError ("the backup failed");
+        bulkMs += now() - start;
+
+        const auto singleFolder = juce::File::createTempFile ("single-slots");
+        singleFolder.createDirectory();
+        start = now();
+        for (int slot = 0; slot < slotCount; ++slot)
+            if (! receivePresetToFile (*link.output, singleFolder.getChildFile (slotFileName (slot)), (uint8_t) slot))
+                state.SkipWithError ("a single fetch failed");
+        singleMs += now() - start;
+
+        bulkFolder.deleteRecursively();
+        singleFolder.deleteRecursively();
+    }
+    const auto iterations = (double) state.iterations();
+    state.counters["ms_backup_128_slots"] = bulkMs / iterations;
+    state.counters["ms_128_single_fetches"] = singleMs / iterations;
+    state.counters["ratio"] = bulkMs / singleMs;
+}
+BENCHMARK (BackUpAllSlots)->Unit (benchmark::kMillisecond)->Iterations (2);
