@@ -147,10 +147,7 @@ protected:
         }
         result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
         result.out = outFile.loadFileAsString();
-        // A debug build of JUCE greets with its version on the standard error.
-        result.err = errFile.loadFileAsString();
-        if (result.err.startsWith ("JUCE v"))
-            result.err = result.err.fromFirstOccurrenceOf ("\n", false, false);
+        result.err = withoutJuceGreeting (errFile.loadFileAsString());
         return result;
     }
 
@@ -819,7 +816,7 @@ TEST (QuarzwellSim, TellsItsVersion)
 {
     juce::ChildProcess sim;
     ASSERT_TRUE (sim.start (juce::StringArray { QUARZWELL_SIM, "--version" }));
-    const auto out = sim.readAllProcessOutput();
+    const auto out = withoutJuceGreeting (sim.readAllProcessOutput());
     ASSERT_TRUE (sim.waitForProcessToFinish (60000));
     EXPECT_EQ (sim.getExitCode(), 0u);
     EXPECT_EQ (out, "quarzwell-sim " QUARZWELL_VERSION "\n");

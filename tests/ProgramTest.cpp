@@ -232,7 +232,7 @@ TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
                 juce::StringArray command { program.path };
                 command.addArray (arguments);
                 ASSERT_TRUE (child.start (command, juce::ChildProcess::wantStdErr));
-                const auto errors = child.readAllProcessOutput();
+                const auto errors = testing_support::withoutJuceGreeting (child.readAllProcessOutput());
                 ASSERT_TRUE (child.waitForProcessToFinish (30000)) << "still running";
                 EXPECT_EQ (child.getExitCode(), 1u);
                 EXPECT_EQ (errors, juce::String (program.name) + " needs an X11 display and " + display.reason

@@ -30,6 +30,13 @@ inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 1
     return true;
 }
 
+// A debug build of JUCE greets with its version ("JUCE v7.0.5") on the
+// standard error of every program: what a program printed, without it.
+inline juce::String withoutJuceGreeting (const juce::String& printed)
+{
+    return printed.startsWith ("JUCE v") ? printed.fromFirstOccurrenceOf ("\n", false, false) : printed;
+}
+
 inline std::vector<uint8_t> bytesOf (const juce::MidiMessage& m)
 {
     return { m.getRawData(), m.getRawData() + m.getRawDataSize() };

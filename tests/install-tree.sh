@@ -88,6 +88,7 @@ unset QUARZWELL_SIMULATOR
     || fail "quarzwell --version says $(quarzwell --version)"
 quarzwell-sim --version | grep -q '^quarzwell-sim [0-9]' || fail "quarzwell-sim --version"
 check="$(quarzwell firmware check 2>&1)" || fail "quarzwell firmware check: $check"
+check="$(printf '%s\n' "$check" | grep -v '^JUCE v')" # a debug build's greeting
 [[ $check == "$prefix/share/quarzwell/Quarzwell_Firmware_Release_V1.0.2.1.qzf is a firmware release file"* ]] \
     || fail "quarzwell firmware check looked elsewhere: $check"
 detect="$(QUARZWELL_SIMULATOR=1 quarzwell detect 2>&1)" || fail "quarzwell detect: $detect"
