@@ -649,29 +649,6 @@ TEST_F (ApplicationTest, APresetTransferWhileTheInstrumentIsSilentDisconnectsAnd
 namespace
 {
 
-// Runs an action once, from inside the message loop, as soon as a condition holds.
-struct WhenThen : public juce::Timer
-{
-    WhenThen (std::function<bool()> condition, std::function<void()> what)
-        : when (std::move (condition)), action (std::move (what))
-    {
-        startTimer (2);
-    }
-    ~WhenThen() override { stopTimer(); }
-
-    void timerCallback() override
-    {
-        if (! when())
-            return;
-        stopTimer();
-        action();
-        done = true;
-    }
-
-    std::function<bool()> when;
-    std::function<void()> action;
-    bool done = false;
-};
 } // namespace
 
 TEST_F (ApplicationTest, DecliningTheUpdateLeavesTheControlsDisabledUntilALampClickReadsThem)
@@ -916,7 +893,7 @@ TEST_F (ApplicationTest, NothingTakesTheLinkWhileTheConnectTimeReadWaits)
         app.getMainWindow().getEditor().addActionListener (&heard);
 
         // While the third get waits for its answer.
-        WhenThen duringTheRead ([&] { return getCommands (rig.instrument).size() == 3; }, [&] { c.action (app); });
+        gui_testing::WhenThen duringTheRead ([&] { return getCommands (rig.instrument).size() == 3; }, [&] { c.action (app); });
         app.initialise ({});
         ASSERT_TRUE (duringTheRead.done);
         gui_testing::pump (100);
@@ -1037,10 +1014,10 @@ juce::AlertWindow* boxTitled (const juce::String& title)
 }
 
 // Once a box of that title is up: its picture saved, then a click on a button.
-struct AnswerBox : WhenThen
+struct AnswerBox : gui_testing::WhenThen
 {
     AnswerBox (const juce::String& title, const juce::String& button, const juce::String& picture = {})
-        : WhenThen ([title] { return boxTitled (title) != nullptr; },
+        : gui_testing::WhenThen ([title] { return boxTitled (title) != nullptr; },
                     [title, button, picture] {
                         auto* box = boxTitled (title);
                         gui_testing::pump (60);

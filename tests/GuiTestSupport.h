@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace gui_testing
 {
 inline void pump (int milliseconds = 30)
@@ -320,4 +322,28 @@ inline juce::Image sideBySide (const juce::Array<juce::Image>& images, int gap =
     }
     return sheet;
 }
+
+// Runs an action once, from inside the message loop, as soon as a condition holds.
+struct WhenThen : public juce::Timer
+{
+    WhenThen (std::function<bool()> condition, std::function<void()> what)
+        : when (std::move (condition)), action (std::move (what))
+    {
+        startTimer (2);
+    }
+    ~WhenThen() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        if (! when())
+            return;
+        stopTimer();
+        action();
+        done = true;
+    }
+
+    std::function<bool()> when;
+    std::function<void()> action;
+    bool done = false;
+};
 } // namespace gui_testing

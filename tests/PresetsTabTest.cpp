@@ -108,29 +108,6 @@ bool isFrame (const TracedMessage& m, uint8_t command)
            && m.bytes[3] == 0x51 && m.bytes[8] == command;
 }
 
-// Runs an action once, from inside the message loop, as soon as a condition holds.
-struct WhenThen : public juce::Timer
-{
-    WhenThen (std::function<bool()> condition, std::function<void()> what)
-        : when (std::move (condition)), action (std::move (what))
-    {
-        startTimer (5);
-    }
-    ~WhenThen() override { stopTimer(); }
-
-    void timerCallback() override
-    {
-        if (! when())
-            return;
-        stopTimer();
-        action();
-        done = true;
-    }
-
-    std::function<bool()> when;
-    std::function<void()> action;
-    bool done = false;
-};
 
 juce::StringArray namesListed (GUIPresetsTab& tab)
 {
@@ -404,7 +381,7 @@ TEST_F (PresetsTabTest, BackingUpAllSlotsCancelledHalfwayKeepsWholeFilesThenAFai
 
     // Cancel, clicked in the progress window once some slots are in.
     bool shot = false;
-    WhenThen cancelHalfway ([&] { return SlotProgressWindow::current() != nullptr && slotFiles() >= 40; },
+    gui_testing::WhenThen cancelHalfway ([&] { return SlotProgressWindow::current() != nullptr && slotFiles() >= 40; },
                             [&] {
                                 auto& window = SlotProgressWindow::current()->getWindow();
                                 screenshot (window, "presets-backup-progress");
