@@ -204,6 +204,7 @@ struct QuietDialogs : Dialogs
         return {};
     }
     juce::File chooseFolder (const juce::String&, const juce::File&) override { return {}; }
+    juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
     bool askForName (const juce::String&, const juce::String&, juce::String&) override { return false; }
 };
 } // namespace
