@@ -13,7 +13,7 @@ build="${1:-$here/build-fuzz}"
 seconds="${2:-20}"
 
 targets=(sysex_frame identity_reply detection settings_reply preset_upload preset_dump data_file backup_parser
-         assignment_parser simulator_options strict_text)
+         assignment_parser simulator_options strict_text firmware_transfer)
 
 "$here/scripts/install-dependencies.sh"
 launcher=()
