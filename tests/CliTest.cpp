@@ -1189,7 +1189,9 @@ TEST_F (CliTest, FirmwareUpdateIsDoneOnlyWhenTheInstrumentRunsTheRelease)
         EXPECT_EQ (r.exitCode, c.exitCode) << r.err;
         EXPECT_TRUE ((c.exitCode == 0 ? r.out : r.err).endsWith (c.said)) << r.out << r.err;
         if (c.exitCode != 0)
+        {
             EXPECT_FALSE (r.out.contains ("now reports")) << r.out;
+        }
         // The whole image went out, end message included: the instrument judged it.
         EXPECT_EQ (sentWithCommand (0x02).size(), 1u);
     }

@@ -33,7 +33,20 @@ juce::String run (const juce::StringArray& command)
 
 juce::String findWindow (const juce::String& titlePattern)
 {
-    return run ({ "xdotool", "search", "--onlyvisible", "--name", titlePattern }).upToFirstOccurrenceOf ("\n", false, false);
+    // xdotool's search gives up with an X error when a window goes away while
+    // it looks at it, as the program's windows come and go: it is asked again.
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        juce::ChildProcess search;
+        if (! search.start ({ "xdotool", "search", "--onlyvisible", "--name", titlePattern },
+                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return {};
+        const auto output = search.readAllProcessOutput();
+        search.waitForProcessToFinish (10000);
+        if (! output.contains ("X Error"))
+            return output.trim().upToFirstOccurrenceOf ("\n", false, false);
+    }
+    return {};
 }
 
 class RunningProgram
@@ -91,6 +104,37 @@ void askToClose (const juce::String& windowId)
 void nudge (const juce::String& windowId)
 {
     sendClientMessage (windowId, "QUARZWELL_TEST_NUDGE");
+}
+
+// OK on a box of OK and Cancel, clicked with the X server's pointer (no
+// window manager gives a box the keyboard focus here). The box lays out its
+// buttons centred side by side at the foot: OK (about 62 pixels wide) on the
+// left of Cancel (about 88), 16 pixels apart, so OK's middle lies about 52
+// pixels left of the box's. A click that did not land is clicked again while
+// the box is still up. Empty when the box went; else what was seen.
+juce::String clickOkOn (const juce::String& titlePattern)
+{
+    juce::String seen;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto box = findWindow (titlePattern);
+        if (box.isEmpty())
+            return attempt > 0 ? juce::String() : "no box to click";
+        const auto shell = run ({ "xdotool", "getwindowgeometry", "--shell", box });
+        juce::StringPairArray geometry;
+        for (auto line : juce::StringArray::fromLines (shell))
+            geometry.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        const int x = geometry["X"].getIntValue() + geometry["WIDTH"].getIntValue() / 2 - 52;
+        const int y = geometry["Y"].getIntValue() + geometry["HEIGHT"].getIntValue() * 95 / 100 - 20;
+        run ({ "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" });
+        seen << "clicked " << x << "," << y << " on " << shell.replace ("\n", " ") << "; ";
+        if (waitUntil ([&] {
+                nudge (box);
+                return findWindow (titlePattern).isEmpty();
+            }, 5000))
+            return {};
+    }
+    return seen + "the box stayed up";
 }
 
 // The last of the nine gets of the connect-time read has reached the instrument.
@@ -211,12 +255,12 @@ TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
     programs.push_back ({ QUARZWELL_PROGRAM_BENCH, "program_bench" });
     programs.push_back ({ QUARZWELL_FIRMWARE_BENCH, "firmware_bench" });
 #endif
-    struct Display
+    struct DisplaySetting
     {
         const char* value; // null: unset
         const char* reason;
     };
-    const Display displays[] = { { nullptr, "DISPLAY is not set" },
+    const DisplaySetting displays[] = { { nullptr, "DISPLAY is not set" },
                                  { "", "DISPLAY is not set" },
                                  { ":99999", "the display that DISPLAY names cannot be opened" } };
     const juce::StringArray argumentLists[] = { {}, { "--help" } };
@@ -240,22 +284,75 @@ TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
             }
 }
 
-// A close (the window manager's close message, as from the title bar) while
-// the update is offered ends the program within 10 s, and is no OK.
-TEST_F (ProgramTest, ACloseWhileTheUpdateIsOfferedEndsTheProgram)
+// A close (the window manager's close message, as from the title bar) during
+// each step of an update ends the program within 10 s, and never in the
+// middle of a transfer.
+TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
 {
     const juce::String enterBootLoader (" in F0 00 22 51 04 01 00 00 00 F7");
-    RunningProgram program (trace, "version=1.0.0.7");
-    ASSERT_TRUE (program.started);
-    ASSERT_TRUE (waitUntil ([&] { return findWindow ("^Firmware version$").isNotEmpty(); }, 60000));
+    const std::regex endMessage (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 00 02 F7)");
+    const juce::String anyBox ("^(Firmware version|Firmware update: complete|Update error)$");
+    const juce::String anyWindow ("^(Quarzwell Connection|Firmware version|Firmware update: complete|Update error)$");
 
-    const auto window = findWindow ("^Quarzwell Connection$");
-    ASSERT_TRUE (window.isNotEmpty());
-    const auto closed = juce::Time::getMillisecondCounter();
-    askToClose (window);
-    EXPECT_TRUE (waitUntil ([&] {
-        nudge (window);
-        return ! program.process.isRunning();
-    }, 10000)) << "still running " << juce::Time::getMillisecondCounter() - closed << " ms after the close";
-    EXPECT_FALSE (trace.loadFileAsString().contains (enterBootLoader)) << "a close is no OK";
+    struct Case
+    {
+        const char* step;
+        const char* simulatorOptions;
+        bool acceptUpdate;
+        // The moment of the close: a box with this title is up, or (empty) the
+        // instrument has just been asked into its boot loader.
+        const char* boxUp;
+    };
+    const Case cases[] = {
+        { "the \"Firmware version\" question", "version=1.0.0.7", false, "^Firmware version$" },
+        { "the wait for the boot loader", "version=1.0.0.7", true, "" },
+        { "the success box", "version=1.0.0.7", true, "^Firmware update: complete$" },
+        { "\"Update error\"", "version=1.0.0.7,bl-send-again=17", true, "^Update error$" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.step);
+        // The X server takes down the windows of the last row's program a
+        // little after that program ended: none of them is taken for this one's.
+        ASSERT_TRUE (waitUntil ([&] { return findWindow (anyWindow).isEmpty(); }, 30000));
+        trace.deleteFile();
+        RunningProgram program (trace, c.simulatorOptions);
+        ASSERT_TRUE (program.started);
+
+        ASSERT_TRUE (waitUntil ([&] { return findWindow ("^Firmware version$").isNotEmpty(); }, 60000));
+        if (c.acceptUpdate)
+        {
+            const auto clicked = clickOkOn ("^Firmware version$");
+            ASSERT_TRUE (clicked.isEmpty()) << clicked;
+        }
+
+        if (juce::String (c.boxUp).isEmpty())
+        {
+            ASSERT_TRUE (waitUntil ([&] { return trace.loadFileAsString().contains (enterBootLoader); }, 30000));
+        }
+        else
+        {
+            ASSERT_TRUE (waitUntil ([&] { return findWindow (c.boxUp).isNotEmpty(); }, 60000))
+                << "boxes up: \"" << findWindow (anyBox) << "\"";
+        }
+
+        const auto window = findWindow ("^Quarzwell Connection$");
+        ASSERT_TRUE (window.isNotEmpty());
+        const auto closed = juce::Time::getMillisecondCounter();
+        askToClose (window);
+        EXPECT_TRUE (waitUntil ([&] {
+            nudge (window);
+            return ! program.process.isRunning();
+        }, 10000)) << "still running " << juce::Time::getMillisecondCounter() - closed << " ms after the close";
+
+        const auto log = trace.loadFileAsString().toStdString();
+        if (! c.acceptUpdate)
+        {
+            EXPECT_EQ (log.find (enterBootLoader.toStdString()), std::string::npos) << "a close is no OK";
+        }
+        if (juce::String (c.boxUp).isEmpty())
+        {
+            EXPECT_TRUE (std::regex_search (log, endMessage)) << "the transfer was cut";
+        }
+    }
 }
