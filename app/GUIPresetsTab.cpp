@@ -4,6 +4,7 @@
 #include "device/SettingsText.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
+#include "platform/StrictText.h"
 #include "presets/PresetActions.h"
 #include "presets/PresetFiles.h"
 #include "presets/SlotBackup.h"
@@ -133,11 +134,9 @@ void GUIPresetsTab::refresh()
 {
     const auto selected = getSelectedFiles();
     const auto folder = presetsFolder();
-    files.clearQuick();
     // The extension is case-sensitive, as everywhere with preset files.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, presetPattern, juce::File::findFiles))
-        if (entry.getFile().getFileName().endsWith (presetExtension))
-            files.add (entry.getFile());
+    const auto listing = listFiles (folder, presetExtension);
+    files = listing.files;
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension()) < 0;
     });
@@ -147,9 +146,12 @@ void GUIPresetsTab::refresh()
     list->repaint();
 
     const auto count = files.size() == 1 ? juce::String ("1 preset") : juce::String (files.size()) + " presets";
-    folderLabel->setText (folder.isDirectory() ? count + " in " + folder.getFullPathName()
-                                               : "No presets yet: " + folder.getFullPathName() + " does not exist.",
-                          juce::dontSendNotification);
+    auto text = folder.isDirectory() ? count + " in " + folder.getFullPathName()
+                                     : "No presets yet: " + folder.getFullPathName() + " does not exist.";
+    if (listing.namesNotText > 0)
+        text << " Not shown: " << listing.namesNotText
+             << (listing.namesNotText == 1 ? " name that is not UTF-8 text." : " names that are not UTF-8 text.");
+    folderLabel->setText (text, juce::dontSendNotification);
     updateButtons();
 }
 

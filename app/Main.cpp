@@ -36,9 +36,9 @@ int main (int argc, char* argv[])
         std::fprintf (stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
-    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+    if (const auto notText = startupTextNotUtf8 (argc, argv); ! notText.empty())
     {
-        std::fprintf (stderr, "Quarzwell Connection: argument %d is not UTF-8 text.\n", bad);
+        std::fprintf (stderr, "Quarzwell Connection: %s is not UTF-8 text.\n", notText.c_str());
         return 1;
     }
     juce::JUCEApplicationBase::createInstance = &createApplication;

@@ -166,9 +166,9 @@ int main (int argc, char** argv)
                                                    "Ctrl-C: for troubleshooting");
     monitor->add_flag ("--raw", raw, "Print the bytes in hexadecimal instead of their meaning");
 
-    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+    if (const auto notText = startupTextNotUtf8 (argc, argv); ! notText.empty())
     {
-        std::fprintf (stderr, "quarzwell: argument %d is not UTF-8 text.\n", bad);
+        std::fprintf (stderr, "quarzwell: %s is not UTF-8 text.\n", notText.c_str());
         return (int) ExitCode::usage;
     }
 

@@ -1,6 +1,8 @@
 #include "StrictText.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 
 bool isStrictUtf8 (const char* text, size_t size)
 {
@@ -65,4 +67,46 @@ int firstArgumentNotText (int argc, const char* const* argv)
         if (argv[i] != nullptr && ! isStrictUtf8 (argv[i], std::strlen (argv[i])))
             return i;
     return 0;
+}
+
+const char* firstEnvironmentVariableNotText()
+{
+    static const char* const readByJuce[] = { "HOME",           "TMPDIR",        "USER",       "LANG",
+                                              "JUCE_FONT_PATH", "XDG_DATA_HOME", "http_proxy", "KDE_FULL_SESSION" };
+    for (const char* name : readByJuce)
+        if (const char* value = std::getenv (name); value != nullptr && ! isStrictUtf8 (value, std::strlen (value)))
+            return name;
+    return nullptr;
+}
+
+FolderListing listFiles (const juce::File& folder, const juce::String& suffix)
+{
+    FolderListing listing;
+    std::unique_ptr<DIR, int (*) (DIR*)> dir (opendir (folder.getFullPathName().toRawUTF8()), closedir);
+    if (dir == nullptr)
+        return listing;
+    while (const dirent* entry = readdir (dir.get()))
+    {
+        const auto name = textFromOutside (entry->d_name, std::strlen (entry->d_name));
+        if (! name)
+        {
+            ++listing.namesNotText;
+            continue;
+        }
+        if (*name == "." || *name == ".." || ! name->endsWith (suffix))
+            continue;
+        const auto file = folder.getChildFile (*name);
+        if (file.existsAsFile())
+            listing.files.add (file);
+    }
+    return listing;
+}
+
+std::string startupTextNotUtf8 (int argc, const char* const* argv)
+{
+    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+        return "argument " + std::to_string (bad);
+    if (const char* name = firstEnvironmentVariableNotText())
+        return std::string ("the environment variable ") + name;
+    return {};
 }

@@ -25,3 +25,24 @@ std::optional<juce::String> textFromOutside (const std::string& bytes);
 // or 0 when all are. JUCE reads the arguments as UTF-8, so a program checks
 // them before JUCE sees them.
 int firstArgumentNotText (int argc, const char* const* argv);
+
+// The name of the first environment variable that JUCE reads by itself (the
+// home and temporary folders, the user's name and language, the font and
+// data folders, the proxy, the desktop) whose value is not strict UTF-8, or
+// null when all are text.
+const char* firstEnvironmentVariableNotText();
+
+// What a program checks before JUCE starts: its arguments and the variables
+// above. Names the first that is not text ("argument 2", "the environment
+// variable HOME"), or is empty when all are.
+std::string startupTextNotUtf8 (int argc, const char* const* argv);
+
+// The files of a folder whose names end in `suffix` (case-sensitive), read
+// without JUCE's folder iterator, which turns every name into a juce::String
+// unchecked: names that are not strict UTF-8 are left out and counted.
+struct FolderListing
+{
+    juce::Array<juce::File> files;
+    int namesNotText = 0;
+};
+FolderListing listFiles (const juce::File& folder, const juce::String& suffix);

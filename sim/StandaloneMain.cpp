@@ -181,10 +181,11 @@ private:
 
 int main (int argc, char* argv[])
 {
-    // JUCE reads the arguments as UTF-8: they are checked before it sees them.
-    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+    // JUCE reads the arguments and some of the environment as UTF-8: they are
+    // checked before it sees them.
+    if (const auto notText = startupTextNotUtf8 (argc, argv); ! notText.empty())
     {
-        std::fprintf (stderr, "quarzwell-sim: argument %d is not UTF-8 text.\n", bad);
+        std::fprintf (stderr, "quarzwell-sim: %s is not UTF-8 text.\n", notText.c_str());
         return 2;
     }
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new SimulatorApplication(); };

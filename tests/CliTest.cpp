@@ -1,6 +1,7 @@
 // The command-line tool, run as a child process against the simulated
 // instrument (QUARZWELL_SIMULATOR), without an X display.
 
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
 
 #include "datafile/DataFile.h"
@@ -94,9 +95,10 @@ protected:
         std::vector<std::string> environment;
         for (char** e = environ; *e != nullptr; ++e)
         {
-            const juce::String entry (*e);
-            if (! entry.startsWith ("DISPLAY=") && ! entry.startsWith ("QUARZWELL_SIMULATOR="))
-                environment.push_back (*e);
+            // Raw bytes: a test may set a variable that is not text.
+            const std::string entry (*e);
+            if (entry.rfind ("DISPLAY=", 0) != 0 && entry.rfind ("QUARZWELL_SIMULATOR=", 0) != 0)
+                environment.push_back (entry);
         }
         if (simulatorSetting != nullptr)
             environment.push_back ("QUARZWELL_SIMULATOR=" + *simulatorSetting);
@@ -358,6 +360,14 @@ TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
     EXPECT_EQ (badName.exitCode, 1);
     EXPECT_TRUE (badName.err.contains ("argument 2 is not UTF-8 text.")) << badName.err;
     EXPECT_TRUE (badFile.out.isEmpty() && badName.out.isEmpty());
+    {
+        // A variable that JUCE reads by itself: refused before JUCE starts.
+        ScopedEnvironment home ("HOME", overlong.c_str());
+        const auto badHome = runWithBytes ({ "list" }, &goodSetting);
+        EXPECT_EQ (badHome.exitCode, 1);
+        EXPECT_TRUE (badHome.err.contains ("quarzwell: the environment variable HOME is not UTF-8 text.")) << badHome.err;
+        EXPECT_TRUE (badHome.out.isEmpty());
+    }
     EXPECT_TRUE (traced ("in").empty());
 }
 

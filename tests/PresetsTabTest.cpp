@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -265,6 +267,18 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
                                         + folder.getChildFile ("Lead 2.preset").getFullPathName() };
     EXPECT_EQ (sent.messages, expected);
     EXPECT_EQ (boxes.countTitled ("Delete presets :"), 1);
+
+    // A file whose name is not text (an overlong form, on which JUCE's own
+    // folder iterator overran the heap) is left out, and the label says so.
+    const auto notText = folder.getFullPathName().toStdString() + "/\xe0\x8f\x91\xe0\x8f\x91.preset";
+    std::FILE* handle = std::fopen (notText.c_str(), "w");
+    ASSERT_NE (handle, nullptr);
+    std::fclose (handle);
+    tab.refresh();
+    EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Bass copy.preset" }));
+    EXPECT_TRUE (tab.getFolderLabel().getText().endsWith (" Not shown: 1 name that is not UTF-8 text."))
+        << tab.getFolderLabel().getText();
+    std::remove (notText.c_str());
     app.shutdown();
 }
 

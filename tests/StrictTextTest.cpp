@@ -1,8 +1,11 @@
 #include "platform/MidiPorts.h"
 #include "platform/StrictText.h"
 
+#include "ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace
@@ -74,6 +77,52 @@ TEST (StrictText, FindsTheFirstArgumentThatIsNotText)
     EXPECT_EQ (firstArgumentNotText (3, good), 0);
     EXPECT_EQ (firstArgumentNotText (4, bad), 2);
     EXPECT_EQ (firstArgumentNotText (2, badName), 0);
+}
+
+TEST (StrictText, NamesTheFirstStartupTextThatIsNotText)
+{
+    const auto overlong = overlongRun();
+    const char* arguments[] { "quarzwell", "list" };
+    EXPECT_EQ (startupTextNotUtf8 (2, arguments), "");
+    for (const char* name : { "HOME", "TMPDIR", "USER", "LANG", "JUCE_FONT_PATH", "XDG_DATA_HOME", "http_proxy",
+                              "KDE_FULL_SESSION" })
+    {
+        ScopedEnvironment notText (name, overlong.c_str());
+        EXPECT_EQ (startupTextNotUtf8 (2, arguments), std::string ("the environment variable ") + name);
+    }
+    ScopedEnvironment textOnly ("HOME", "/home/m\xc3\xbcller");
+    EXPECT_EQ (startupTextNotUtf8 (2, arguments), "");
+    const char* badArgument[] { "quarzwell", "restore", overlong.c_str() };
+    EXPECT_EQ (startupTextNotUtf8 (3, badArgument), "argument 2");
+}
+
+// A folder as a user may fill it: presets, a name that is not text (JUCE's
+// own folder iterator overran the heap on it), another kind of file, a
+// folder whose name ends like a preset, an extension in capitals.
+TEST (StrictText, AFolderIsListedWithoutTheNamesThatAreNotText)
+{
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    for (const char* name : { "Bass.preset", "Lead, warm.preset", "notes.txt", "Pad.PRESET" })
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("Folder.preset").createDirectory());
+    const auto notText = folder.getFullPathName().toStdString() + "/" + overlongRun() + ".preset";
+    std::FILE* handle = std::fopen (notText.c_str(), "w");
+    ASSERT_NE (handle, nullptr);
+    std::fclose (handle);
+
+    const auto listing = listFiles (folder, ".preset");
+    juce::StringArray names;
+    for (const auto& file : listing.files)
+        names.add (file.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Bass.preset", "Lead, warm.preset" }));
+    EXPECT_EQ (listing.namesNotText, 1);
+
+    std::remove (notText.c_str());
+    folder.deleteRecursively();
+    EXPECT_TRUE (listFiles (folder, ".preset").files.isEmpty()) << "a folder that is gone lists nothing";
 }
 
 TEST (StrictText, PortNamesReadByteByByteAreReadAgainAsUtf8)
