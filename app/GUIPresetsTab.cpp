@@ -148,9 +148,11 @@ void GUIPresetsTab::refresh()
     const auto count = files.size() == 1 ? juce::String ("1 preset") : juce::String (files.size()) + " presets";
     auto text = folder.isDirectory() ? count + " in " + folder.getFullPathName()
                                      : "No presets yet: " + folder.getFullPathName() + " does not exist.";
+    // First, so that a long folder name cut short at the end leaves it readable.
     if (listing.namesNotText > 0)
-        text << " Not shown: " << listing.namesNotText
-             << (listing.namesNotText == 1 ? " name that is not UTF-8 text." : " names that are not UTF-8 text.");
+        text = "Not shown: " + juce::String (listing.namesNotText)
+               + (listing.namesNotText == 1 ? " name that is not UTF-8 text. " : " names that are not UTF-8 text. ")
+               + text;
     folderLabel->setText (text, juce::dontSendNotification);
     updateButtons();
 }

@@ -276,8 +276,9 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     std::fclose (handle);
     tab.refresh();
     EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Bass copy.preset" }));
-    EXPECT_TRUE (tab.getFolderLabel().getText().endsWith (" Not shown: 1 name that is not UTF-8 text."))
+    EXPECT_TRUE (tab.getFolderLabel().getText().startsWith ("Not shown: 1 name that is not UTF-8 text. 1 preset in "))
         << tab.getFolderLabel().getText();
+    screenshot (app.getMainWindow(), "presets-tab-name-not-text");
     std::remove (notText.c_str());
     app.shutdown();
 }
