@@ -233,6 +233,39 @@ void GUIPresetsTab::selectedRowsChanged (int)
 }
 
 //==============================================================================
+namespace
+{
+bool listableWithoutCommas (const juce::StringArray& paths, bool exporting)
+{
+    // The action's list of files is split at its commas: a path that holds
+    // one would reach it as two other names. Nothing is sent; the user is
+    // told what to change.
+    const juce::String title (exporting ? "Export presets :" : "Delete presets :");
+    const juce::String done (exporting ? "exported" : "deleted");
+    for (const auto& path : paths)
+    {
+        const juce::File file (path);
+        if (file.getFileName().containsChar (','))
+        {
+            dialogs().showMessage (DialogIcon::warning, title,
+                                   "\"" + file.getFileNameWithoutExtension() + "\" can't be " + done
+                                       + " from here: the comma in its name would split it in two. Rename it "
+                                         "without the comma, then try again.");
+            return false;
+        }
+        if (path.containsChar (','))
+        {
+            dialogs().showMessage (DialogIcon::warning, title,
+                                   "Presets can't be " + done + " from here: the path of their folder, "
+                                       + file.getParentDirectory().getFullPathName()
+                                       + ", holds a comma, which would split each name in two.");
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 void GUIPresetsTab::buttonClicked (juce::Button* button)
 {
     juce::StringArray selectedPaths;
@@ -241,10 +274,15 @@ void GUIPresetsTab::buttonClicked (juce::Button* button)
 
     if (button == importButton.get())
         sendActionMessage ("IMPO ");
-    else if (button == exportButton.get() && ! selectedPaths.isEmpty())
-        sendActionMessage (presetListMessage (PresetActionCode::exportPresets, selectedPaths));
-    else if (button == deleteButton.get() && ! selectedPaths.isEmpty())
-        sendActionMessage (presetListMessage (PresetActionCode::deletePresets, selectedPaths));
+    else if ((button == exportButton.get() || button == deleteButton.get()) && ! selectedPaths.isEmpty())
+    {
+        const bool exporting = button == exportButton.get();
+        if (! listableWithoutCommas (selectedPaths, exporting))
+            return;
+        sendActionMessage (presetListMessage (exporting ? PresetActionCode::exportPresets
+                                                        : PresetActionCode::deletePresets,
+                                              selectedPaths));
+    }
     else if (button == copyButton.get() && selectedPaths.size() == 1)
         sendActionMessage ("COPY " + selectedPaths[0]);
     else if (button == renameButton.get() && selectedPaths.size() == 1)

@@ -283,6 +283,37 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     app.shutdown();
 }
 
+// Export and Delete hand the dispatcher a list split at commas: a preset
+// whose name holds one is refused with a word, and no name goes out in pieces.
+TEST_F (PresetsTabTest, APresetWithACommaInItsNameIsNeitherExportedNorDeletedInPieces)
+{
+    SimulatedRig rig;
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    auto& tab = openPresetsTab (app);
+    gui_testing::MessageLog sent;
+    tab.addActionListener (&sent);
+    const auto warm = presetsFolder().getChildFile ("Lead, warm.preset");
+    writePresetFile (warm, patternBytes (4));
+    writePresetFile (presetsFolder().getChildFile ("Lead.preset"), patternBytes (5));
+    tab.refresh();
+
+    for (auto* button : { &tab.getExportButton(), &tab.getDeleteButton() })
+    {
+        tab.selectFiles ({ warm });
+        const auto boxesBefore = boxes.shown().size();
+        clickButton (app, *button);
+        ASSERT_EQ (boxes.shown().size(), boxesBefore + 1);
+        EXPECT_EQ (boxes.shown().back().title, button == &tab.getExportButton() ? "Export presets :" : "Delete presets :");
+        EXPECT_TRUE (boxes.shown().back().message.startsWith ("\"Lead, warm\" can't be ")) << boxes.shown().back().message;
+    }
+    gui_testing::pump (60);
+    EXPECT_TRUE (sent.messages.isEmpty()) << sent.messages.joinIntoString ("\n");
+    EXPECT_EQ (decodePresetFile (warm), patternBytes (4));
+    EXPECT_EQ (decodePresetFile (presetsFolder().getChildFile ("Lead.preset")), patternBytes (5));
+    app.shutdown();
+}
+
 TEST_F (PresetsTabTest, WithoutTheInstrumentOnlyTheFileButtonsWork)
 {
     SimulatedRig rig (optionsFrom ("no-identity"));
