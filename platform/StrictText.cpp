@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 
 bool isStrictUtf8 (const char* text, size_t size)
 {
