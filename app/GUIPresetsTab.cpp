@@ -23,11 +23,6 @@ bool isPlainFileName (const juce::String& name)
     return true;
 }
 
-juce::String withPresetExtension (const juce::String& name)
-{
-    return name.endsWith (presetExtension) ? name : name + presetExtension;
-}
-
 std::unique_ptr<juce::TextButton> makeButton (juce::Component& parent, juce::Button::Listener& listener,
                                               const juce::String& text)
 {

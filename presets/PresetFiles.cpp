@@ -13,12 +13,13 @@ juce::String quoted (const juce::File& file)
     return "\"" + file.getFullPathName() + "\"";
 }
 
-juce::String withPresetExtension (juce::String path)
+} // namespace
+
+juce::String withPresetExtension (const juce::String& path)
 {
     // Case-sensitive on purpose: "x.PRESET" becomes "x.PRESET.preset".
     return path.endsWith (presetExtension) ? path : path + presetExtension;
 }
-} // namespace
 
 juce::File presetFileAt (const juce::String& path)
 {

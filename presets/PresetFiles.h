@@ -12,6 +12,9 @@
 inline constexpr const char* presetExtension = ".preset";
 inline constexpr const char* presetPattern = "*.preset";
 
+// The name or path with ".preset" at its end, added when it is not there.
+juce::String withPresetExtension (const juce::String& path);
+
 // The file that an action's full path names; no file for anything else.
 juce::File presetFileAt (const juce::String& path);
 
