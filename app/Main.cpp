@@ -3,6 +3,7 @@
 #include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
 #include "platform/StrictText.h"
+#include "platform/WineRepaints.h"
 #include "platform/WindowDialogs.h"
 #include "platform/XDisplayCheck.h"
 #include "sim/PortsFromEnvironment.h"
@@ -23,6 +24,9 @@ juce::JUCEApplicationBase* createApplication()
     HWDetector::showDetectionWindows();
     HWUpdater::showUpdateWindows();
     showSlotProgressWindows();
+#if JUCE_WINDOWS
+    keepRepaintsFlowing();
+#endif
     return new quarzwellEditorApplication();
 }
 } // namespace
@@ -42,7 +46,12 @@ int main (int argc, char* argv[])
         return 1;
     }
     juce::JUCEApplicationBase::createInstance = &createApplication;
+#if JUCE_WINDOWS
+    // JUCE reads the wide command line itself there.
+    const int result = juce::JUCEApplicationBase::main();
+#else
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
+#endif
     ports.reset();
     return result;
 }

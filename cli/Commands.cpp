@@ -7,6 +7,7 @@
 #include "device/DeviceState.h"
 #include "device/PortSearch.h"
 #include "firmware/FirmwareUpdate.h"
+#include "platform/Console.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/MidiPorts.h"
 #include "platform/StrictText.h"
@@ -16,7 +17,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,42 +34,6 @@ juce::String versionText (const uint8_t* v)
 {
     return HWUpdater::versionText ({ v[0], v[1], v[2], v[3] });
 }
-
-// Ctrl-C and SIGTERM while a firmware update runs: the update ends at its next
-// step, and the tool says where that leaves the instrument. Outside an update
-// the signals keep their usual effect.
-class UpdateSignals
-{
-public:
-    UpdateSignals()
-    {
-        caught = 0;
-        struct sigaction action {};
-        action.sa_handler = &handle;
-        action.sa_flags = SA_RESTART;
-        sigemptyset (&action.sa_mask);
-        sigaction (SIGINT, &action, &previousInt);
-        sigaction (SIGTERM, &action, &previousTerm);
-    }
-    ~UpdateSignals()
-    {
-        sigaction (SIGINT, &previousInt, nullptr);
-        sigaction (SIGTERM, &previousTerm, nullptr);
-    }
-
-    static int caughtSignal() { return caught.load(); }
-
-private:
-    static void handle (int signal)
-    {
-        caught.store (signal);
-        HWUpdater::interruptUpdate();
-    }
-
-    static inline std::atomic<int> caught { 0 };
-    static_assert (std::atomic<int>::is_always_lock_free, "set from a signal handler");
-    struct sigaction previousInt {}, previousTerm {};
-};
 
 // How often the tool looks for the instrument while it restarts.
 constexpr int restartPollInterval = 500;
@@ -560,7 +524,7 @@ namespace
 // terminal, a line per slot otherwise.
 struct ConsoleSlotProgress : SlotProgress
 {
-    explicit ConsoleSlotProgress (juce::String t) : title (std::move (t)), terminal (isatty (STDERR_FILENO) == 1) {}
+    explicit ConsoleSlotProgress (juce::String t) : title (std::move (t)), terminal (console::isTerminal (stderr)) {}
     ~ConsoleSlotProgress() override
     {
         if (terminal && started)
@@ -656,7 +620,7 @@ ExitCode Commands::checkFirmware (const juce::File& file)
 void Commands::showUpdateProgress()
 {
     // A bar redrawn in place on a terminal; a line per tenth otherwise.
-    const bool terminal = isatty (STDERR_FILENO) == 1;
+    const bool terminal = console::isTerminal (stderr);
     int shown = -1;
     auto show = [&] (double progress) {
         const int percent = juce::jlimit (0, 100, (int) (progress * 100.0));
@@ -729,12 +693,14 @@ ExitCode Commands::updateFirmware (const juce::File& file, int restartWaitSecond
 
     // The window program's update, with the progress on the console.
     release.reset(); // checked above; the update opens the file again
-    const UpdateSignals signals;
+    // Ctrl-C (SIGTERM, a closing console) while the update runs: it ends at
+    // its next step, and the tool says where that leaves the instrument.
+    const console::StopWatch stopWatch (&HWUpdater::interruptUpdate);
     HWUpdater::setProgressPresenter ([this] { showUpdateProgress(); });
     const auto outcome = HWUpdater::runFirmwareUpdate (file, false);
     HWUpdater::setProgressPresenter ({});
 
-    if (UpdateSignals::caughtSignal() != 0 || outcome == HWUpdater::UpdateOutcome::interrupted)
+    if (console::StopWatch::caught() != console::StopWatch::Request::none || outcome == HWUpdater::UpdateOutcome::interrupted)
     {
         switch (outcome)
         {
@@ -780,7 +746,7 @@ ExitCode Commands::awaitRestart (const juce::File& file, int restartWaitSeconds)
         }
         found.state = HWUpdater::bootLoaderAnswers() ? HWUpdater::FoundInstrument::State::bootLoader
                                                      : HWUpdater::FoundInstrument::State::absent;
-        if (UpdateSignals::caughtSignal() != 0)
+        if (console::StopWatch::caught() != console::StopWatch::Request::none)
             return interruptedUpdate ("The update was interrupted while the Quarzwell restarted: \"quarzwell detect\" "
                                       "shows whether it runs the new firmware.");
         if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
@@ -799,13 +765,6 @@ ExitCode Commands::awaitRestart (const juce::File& file, int restartWaitSeconds)
 
 namespace
 {
-volatile sig_atomic_t stopRequested = 0;
-
-void requestStop (int)
-{
-    stopRequested = 1;
-}
-
 // Messages handed from the input's thread to the printing one.
 class MessageQueue
 {
@@ -846,12 +805,7 @@ ExitCode Commands::monitor (bool raw)
     if (! link.connect() && ! link.connect (InstrumentLink::Target::bootLoader))
         return notFound();
 
-    struct sigaction stop {}, previousInt {}, previousTerm {};
-    stop.sa_handler = requestStop;
-    sigemptyset (&stop.sa_mask);
-    stopRequested = 0;
-    sigaction (SIGINT, &stop, &previousInt);
-    sigaction (SIGTERM, &stop, &previousTerm);
+    const console::StopWatch stopWatch;
 
     print ("Listening to the Quarzwell on " + link.describePorts() + ". Ctrl-C stops.");
     const double startMs = juce::Time::getMillisecondCounterHiRes();
@@ -879,7 +833,7 @@ ExitCode Commands::monitor (bool raw)
     line (juce::Time::getMillisecondCounterHiRes(), "to  ", raw ? hexOf (request) : describeMessage (request));
 
     int received = 0;
-    while (stopRequested == 0)
+    while (console::StopWatch::caught() == console::StopWatch::Request::none)
     {
         for (auto& entry : queue.takeAll (100))
         {
@@ -897,13 +851,13 @@ ExitCode Commands::monitor (bool raw)
     }
     reportSensing (juce::Time::getMillisecondCounterHiRes());
 
-    sigaction (SIGINT, &previousInt, nullptr);
-    sigaction (SIGTERM, &previousTerm, nullptr);
     print ("Stopped: " + juce::String (received) + " messages from the instrument.");
     return ExitCode::done;
 }
 
 ExitCode Commands::interruptedUpdate (const juce::String& what)
 {
-    return fail (UpdateSignals::caughtSignal() == SIGTERM ? ExitCode::terminated : ExitCode::interrupted, what);
+    return fail (console::StopWatch::caught() == console::StopWatch::Request::terminate ? ExitCode::terminated
+                                                                                        : ExitCode::interrupted,
+                 what);
 }

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "device/SettingsText.h"
 #include "firmware/FirmwareUpdate.h"
+#include "platform/Console.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/StrictText.h"
 #include "sim/PortsFromEnvironment.h"
@@ -11,13 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <juce_events/juce_events.h>
 
-#include <alsa/asoundlib.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace
@@ -34,28 +29,6 @@ const char* const exitCodesHelp = "Exit codes:\n"
                                   "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
                                   "system's MIDI ports (see the README for its options).";
 
-// Detection writes two diagnostic lines to the standard output. The tool's
-// standard output carries its results (JSON among them), so those lines go to
-// the standard error with --verbose and nowhere otherwise. Returns the stream
-// for results: the original standard output.
-std::FILE* keepStandardOutputForResults (bool verbose)
-{
-    std::fflush (stdout);
-    const int resultsDescriptor = dup (STDOUT_FILENO);
-    const int diagnostics = verbose ? dup (STDERR_FILENO) : open ("/dev/null", O_WRONLY);
-    if (resultsDescriptor < 0 || diagnostics < 0)
-        return stdout;
-    dup2 (diagnostics, STDOUT_FILENO);
-    close (diagnostics);
-    if (auto* results = fdopen (resultsDescriptor, "w"))
-        return results;
-    return stdout;
-}
-
-// On a machine without the ALSA sequencer every port listing makes ALSA print
-// an error line; the tool then simply lists no system ports.
-void quietAlsaError (const char*, int, const char*, int, const char*, ...) {}
-
 // The file a path argument names; nothing when the path is relative and the
 // working folder's own path is not text. The arguments were checked already.
 std::optional<juce::File> fileArgument (const std::string& path)
@@ -65,13 +38,10 @@ std::optional<juce::File> fileArgument (const std::string& path)
         return std::nullopt;
     if (juce::File::isAbsolutePath (*text))
         return juce::File (*text);
-    char folder[PATH_MAX];
-    if (getcwd (folder, sizeof (folder)) == nullptr)
+    const auto folder = console::workingFolder();
+    if (! folder)
         return std::nullopt;
-    const auto folderText = textFromOutside (folder, std::strlen (folder));
-    if (! folderText)
-        return std::nullopt;
-    return juce::File (*folderText).getChildFile (*text);
+    return folder->getChildFile (*text);
 }
 
 } // namespace
@@ -172,9 +142,14 @@ int main (int argc, char** argv)
         return (int) ExitCode::usage;
     }
 
+    // The arguments as UTF-8 (on Windows from the wide command line).
+    const auto arguments = programArguments (argc, argv);
+    std::vector<const char*> argumentPointers;
+    for (auto& a : arguments)
+        argumentPointers.push_back (a.c_str());
     try
     {
-        app.parse (argc, argv);
+        app.parse ((int) argumentPointers.size(), argumentPointers.data());
     }
     catch (const CLI::ParseError& error)
     {
@@ -198,9 +173,13 @@ int main (int argc, char** argv)
         file = *named;
     }
 
-    auto* results = keepStandardOutputForResults (verbose);
+    // Detection writes two diagnostic lines to the standard output, which
+    // carries the results (JSON among them): those lines go to the standard
+    // error with --verbose and nowhere otherwise.
+    console::useUtf8();
+    auto* results = console::setAsideStandardOutput (verbose);
     if (! verbose)
-        snd_lib_error_set_handler (quietAlsaError);
+        console::quietSystemMidiErrors();
 
     // A message manager on this thread, as in the window program (waits run
     // its loop), but no window: no X display is needed.

@@ -122,6 +122,9 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 
 juce::String SystemMidiPorts::nameFromSystem (const juce::String& bytesAsCharacters)
 {
+#if JUCE_WINDOWS
+    return bytesAsCharacters; // Windows names its ports in UTF-16: text already
+#endif
     std::string bytes;
     bool beyondAscii = false;
     for (auto p = bytesAsCharacters.getCharPointer(); ! p.isEmpty();)

@@ -63,7 +63,8 @@ public:
 
     // JUCE takes ALSA's port names byte by byte, as if each byte were a
     // character: this gives back the name those bytes spell in UTF-8, with
-    // U+FFFD for each byte past ASCII when they are not strict UTF-8.
+    // U+FFFD for each byte past ASCII when they are not strict UTF-8. On
+    // Windows the names are text already and stay as they are.
     static juce::String nameFromSystem (const juce::String& bytesAsCharacters);
 };
 

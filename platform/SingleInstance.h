@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 // Tells the running instance of the program that another one was started.
 // JUCE's own guard takes its inter-process lock on Linux but never tells the
-// running instance (its broadcast is empty there), so the hand-over is ours:
-// the running instance listens on an abstract Unix socket named after the
-// program and the user; a second start connects and sends its command line.
+// running instance (its broadcast is empty there), so the hand-over is ours.
+// Linux: the running instance listens on an abstract Unix socket named after
+// the program and the user. Windows: on a named pipe named after the program,
+// the user and the user's session (JUCE's lock there is one for the whole
+// computer). A second start connects and sends its command line.
 class SingleInstanceChannel
 {
 public:
@@ -27,8 +30,14 @@ public:
 private:
     void acceptLoop();
 
+#if JUCE_WINDOWS
+    std::wstring pipeName;
+    void* pipe = nullptr;        // the pipe's HANDLE
+    void* stopEvent = nullptr;   // set to end the listening thread
+#else
     std::string address; // abstract socket name, without the leading zero byte
     int listeningSocket = -1;
+#endif
     std::atomic<bool> stopping { false };
     std::function<void (const juce::String&)> handler;
     std::thread thread;

@@ -1,9 +1,6 @@
 #include "StrictText.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <memory>
 
 bool isStrictUtf8 (const char* text, size_t size)
 {
@@ -70,42 +67,38 @@ int firstArgumentNotText (int argc, const char* const* argv)
     return 0;
 }
 
-const char* firstEnvironmentVariableNotText()
+std::string utf8BytesFromUtf16 (const char16_t* units, size_t count)
 {
-    static const char* const readByJuce[] = { "HOME",           "TMPDIR",        "USER",       "LANG",
-                                              "JUCE_FONT_PATH", "XDG_DATA_HOME", "http_proxy", "KDE_FULL_SESSION" };
-    for (const char* name : readByJuce)
-        if (const char* value = std::getenv (name); value != nullptr && ! isStrictUtf8 (value, std::strlen (value)))
-            return name;
-    return nullptr;
-}
-
-FolderListing listFiles (const juce::File& folder, const juce::String& suffix)
-{
-    FolderListing listing;
-    std::unique_ptr<DIR, int (*) (DIR*)> dir (opendir (folder.getFullPathName().toRawUTF8()), closedir);
-    if (dir == nullptr)
-        return listing;
-    while (const dirent* entry = readdir (dir.get()))
+    std::string bytes;
+    bytes.reserve (count);
+    for (size_t i = 0; i < count; ++i)
     {
-        const auto name = textFromOutside (entry->d_name, std::strlen (entry->d_name));
-        if (! name)
-        {
-            ++listing.namesNotText;
-            continue;
-        }
-        if (*name == "." || *name == ".." || ! name->endsWith (suffix))
-            continue;
-        const auto file = folder.getChildFile (*name);
-        if (file.existsAsFile())
-            listing.files.add (file);
+        uint32_t c = units[i];
+        const bool high = c >= 0xd800 && c <= 0xdbff;
+        if (high && i + 1 < count && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff)
+            c = 0x10000 + ((c - 0xd800) << 10) + (uint32_t) (units[++i] - 0xdc00);
+        // A surrogate left over here is unpaired: encoded all the same, it
+        // gives bytes that the strict check refuses.
+        if (c < 0x80)
+            bytes += (char) c;
+        else if (c < 0x800)
+            bytes += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+        else if (c < 0x10000)
+            bytes += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+        else
+            bytes += { (char) (0xf0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3f)),
+                       (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
     }
-    return listing;
+    return bytes;
 }
 
 std::string startupTextNotUtf8 (int argc, const char* const* argv)
 {
-    if (const int bad = firstArgumentNotText (argc, argv); bad > 0)
+    const auto arguments = programArguments (argc, argv);
+    std::vector<const char*> pointers;
+    for (auto& a : arguments)
+        pointers.push_back (a.c_str());
+    if (const int bad = firstArgumentNotText ((int) pointers.size(), pointers.data()); bad > 0)
         return "argument " + std::to_string (bad);
     if (const char* name = firstEnvironmentVariableNotText())
         return std::string ("the environment variable ") + name;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Text from outside the program (environment, command line, files, file
 // names, sockets, MIDI port names) becomes a juce::String only through here.
@@ -21,19 +22,35 @@ bool isStrictUtf8 (const char* bytes, size_t size);
 std::optional<juce::String> textFromOutside (const char* bytes, size_t size);
 std::optional<juce::String> textFromOutside (const std::string& bytes);
 
+// The bytes of UTF-16 text (Windows' names, arguments and environment) in
+// UTF-8. An unpaired surrogate is written as the three bytes it would take,
+// which isStrictUtf8 refuses: such text then goes through textFromOutside
+// like any other and is refused there.
+std::string utf8BytesFromUtf16 (const char16_t* units, size_t count);
+
+// The program's arguments, its own name first, as bytes meant to be UTF-8:
+// on Windows from the wide command line (argv holds them in the ANSI code
+// page, which cannot spell every name), elsewhere argv's own bytes.
+std::vector<std::string> programArguments (int argc, const char* const* argv);
+
+// The bytes of an environment variable (on Windows: of its wide value, as
+// above), or nothing when it is not set.
+std::optional<std::string> environmentBytes (const char* name);
+
 // The number (from 1) of the first command-line argument that is not text,
 // or 0 when all are. JUCE reads the arguments as UTF-8, so a program checks
 // them before JUCE sees them.
 int firstArgumentNotText (int argc, const char* const* argv);
 
-// The name of the first environment variable that JUCE reads by itself (the
-// home and temporary folders, the user's name and language, the font and
-// data folders, the proxy, the desktop) whose value is not strict UTF-8, or
-// null when all are text.
+// The name of the first environment variable that JUCE reads by itself (on
+// Linux the home and temporary folders, the user's name and language, the
+// font and data folders, the proxy, the desktop; on Windows the temporary
+// folders and the user's profile) whose value is not strict UTF-8, or null
+// when all are text.
 const char* firstEnvironmentVariableNotText();
 
-// What a program checks before JUCE starts: its arguments and the variables
-// above. Names the first that is not text ("argument 2", "the environment
+// What a program checks before JUCE starts: its arguments (programArguments)
+// and the variables above. Names the first that is not text ("argument 2", "the environment
 // variable HOME"), or is empty when all are.
 std::string startupTextNotUtf8 (int argc, const char* const* argv);
 

@@ -1,6 +1,6 @@
-#include "Trash.h"
+#include "platform/Trash.h"
 
-#include "Places.h"
+#include "platform/Places.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
-#include "StrictText.h"
+#include "platform/StrictText.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <optional>
+
+// What the command-line tool needs of its console and process, one half per
+// operating system (platform/linux, platform/windows).
+namespace console
+{
+// Text written to the console shows as UTF-8 (on Windows the console's code
+// page is set so; Linux terminals are UTF-8 already).
+void useUtf8();
+
+// Keeps the standard output for results: what else is written there (the
+// detection's diagnostic lines) goes to the standard error when
+// `showDiagnostics`, else nowhere. Returns the stream for results.
+std::FILE* setAsideStandardOutput (bool showDiagnostics);
+
+// The system's MIDI layer keeps its own error lines to itself (ALSA prints
+// one for every listing on a machine without its sequencer).
+void quietSystemMidiErrors();
+
+// The working folder; nothing when its path is not text.
+std::optional<juce::File> workingFolder();
+
+bool isTerminal (std::FILE* stream);
+
+// Requests to stop the program while a long job runs: Ctrl-C (and SIGTERM on
+// Linux; Ctrl-Break and closing the console window on Windows). While a watch
+// lives, such a request calls `onStop` at once (from a signal handler or the
+// system's own thread: it may only set atomic flags) and is kept for the job
+// to read; otherwise the requests keep their usual effect. On Windows a
+// closing console ends the process once the handler returns: the handler
+// waits, a few seconds at most, for the watch to end, so the job can stop its
+// transfer cleanly first.
+class StopWatch
+{
+public:
+    enum class Request { none, interrupt, terminate };
+
+    explicit StopWatch (void (*onStop)() = nullptr);
+    ~StopWatch();
+
+    static Request caught();
+
+    StopWatch (const StopWatch&) = delete;
+    StopWatch& operator= (const StopWatch&) = delete;
+};
+} // namespace console

@@ -1,0 +1,84 @@
+// Text from Windows: arguments, environment and file names are UTF-16. Each
+// becomes UTF-8 bytes and is checked like text from anywhere else, so an
+// unpaired surrogate is refused where a Linux name that is not UTF-8 would be.
+
+#include "platform/StrictText.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace
+{
+static_assert (sizeof (wchar_t) == sizeof (char16_t), "Windows' wide characters are UTF-16 units");
+
+std::string bytesOf (const wchar_t* text, size_t count)
+{
+    return utf8BytesFromUtf16 (reinterpret_cast<const char16_t*> (text), count);
+}
+} // namespace
+
+std::vector<std::string> programArguments (int argc, const char* const* argv)
+{
+    int count = 0;
+    std::vector<std::string> arguments;
+    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 0; i < count; ++i)
+            arguments.push_back (bytesOf (wide[i], wcslen (wide[i])));
+        LocalFree (wide);
+        return arguments;
+    }
+    for (int i = 0; i < argc; ++i) // no wide command line to be had: argv as it is
+        arguments.emplace_back (argv[i] != nullptr ? argv[i] : "");
+    return arguments;
+}
+
+std::optional<std::string> environmentBytes (const char* name)
+{
+    std::wstring wideName;
+    for (const char* p = name; *p != 0; ++p)
+        wideName += (wchar_t) (unsigned char) *p; // our variable names are ASCII
+    const DWORD needed = GetEnvironmentVariableW (wideName.c_str(), nullptr, 0);
+    if (needed == 0)
+        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string> (std::string());
+    std::wstring value (needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW (wideName.c_str(), value.data(), needed);
+    if (length >= needed)
+        return std::nullopt; // changed between the two calls
+    return bytesOf (value.data(), length);
+}
+
+const char* firstEnvironmentVariableNotText()
+{
+    static const char* const readByJuce[] = { "TEMP", "TMP", "USERPROFILE", "APPDATA", "LOCALAPPDATA", "PROGRAMDATA" };
+    for (const char* name : readByJuce)
+        if (const auto value = environmentBytes (name); value && ! isStrictUtf8 (value->data(), value->size()))
+            return name;
+    return nullptr;
+}
+
+FolderListing listFiles (const juce::File& folder, const juce::String& suffix)
+{
+    FolderListing listing;
+    const auto pattern = folder.getFullPathName() + "\\*";
+    WIN32_FIND_DATAW entry {};
+    const HANDLE search = FindFirstFileW (pattern.toWideCharPointer(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return listing;
+    do
+    {
+        const auto bytes = bytesOf (entry.cFileName, wcslen (entry.cFileName));
+        const auto name = textFromOutside (bytes);
+        if (! name)
+        {
+            ++listing.namesNotText;
+            continue;
+        }
+        if (*name == "." || *name == ".." || ! name->endsWith (suffix)
+            || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            continue;
+        listing.files.add (folder.getChildFile (*name));
+    } while (FindNextFileW (search, &entry));
+    FindClose (search);
+    return listing;
+}
