@@ -13,16 +13,21 @@ target_link_libraries(quarzwell_juce
         juce::juce_audio_devices
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE decodes images with the system libpng and libjpeg
+        juce::juce_recommended_warning_flags)
+# Debian's JUCE decodes images with the system's libpng and libjpeg.
+if(WIN32)
+    quarzwell_windows_juce(quarzwell_juce) # cmake/Windows.cmake
+else()
+    target_link_libraries(quarzwell_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_compile_definitions(quarzwell_juce PUBLIC JUCE_USE_XRANDR=1)
+endif()
 target_compile_definitions(quarzwell_juce PUBLIC
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_USE_CURL=0
     JUCE_WEB_BROWSER=0
     JUCE_STANDALONE_APPLICATION=1
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_USE_XRANDR=1)
+    JUCE_REPORT_APP_USAGE=0)
 # The module targets are linked PRIVATE so that their sources compile here
 # only; their include folders and definitions are handed on to our users.
 target_include_directories(quarzwell_juce INTERFACE

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <optional>
 #include <string>
 
@@ -32,6 +35,20 @@ public:
     ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
 
 private:
+#ifdef _WIN32
+    // Both the C library's copy and the process's own, which the program reads.
+    static void setenv (const char* name, const char* value, int)
+    {
+        _putenv_s (name, value);
+        SetEnvironmentVariableA (name, value);
+    }
+    static void unsetenv (const char* name)
+    {
+        _putenv_s (name, "");
+        SetEnvironmentVariableA (name, nullptr);
+    }
+#endif
+
     const char* name;
     std::optional<std::string> saved;
 };
