@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Windows stage: cross-builds the programs, the installer and the test
+# executable (scripts/build-windows.sh), then under Wine on a virtual X display:
+#   1. the test executable (engines, fault table, the window program's parts
+#      with real input through Windows' SendInput), against the in-process
+#      simulated instrument;
+#   2. the installer, silently; the installed tool reads the nine settings,
+#      checks the release file and updates an outdated simulated instrument;
+#      the installed window program connects and reads the nine settings;
+#   3. the uninstaller, silently.
+#   tests/windows/run-stage.sh [BUILD_FOLDER]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$here/build-windows}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+
+# Wine with a prefix and a home of its own: its Documents folder and its trash
+# are then ours, not the user's.
+export WINEPREFIX="$build/wine/prefix" HOME="$build/wine/home"
+export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree=;mshtml="
+mkdir -p "$HOME"
+unset QUARZWELL_SIMULATOR
+wine=(wine)
+command -v wine >/dev/null || wine=(/usr/lib/wine/wine64)
+
+failures=0
+check() { # check WHAT COMMAND...: runs it, says passed or failed
+    local what="$1"
+    shift
+    if "$@"; then
+        echo "passed: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+# Everything that talks to Wine runs under one virtual X display, with one wineserver.
+run_under_display() {
+    # No window manager: Wine would wait 2 s for every window it closes.
+    "${wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+    "${wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+
+    echo "== the tests under Wine =="
+    local tests="$build/tests/windows/quarzwell_windows_tests.exe"
+    local testLog="$build/test-output/windows-tests.log"
+    mkdir -p "$build/test-output"
+    set +e
+    "${wine[@]}" "$tests" --gtest_brief=1 2>&1 | tee "$testLog"
+    local testStatus=${PIPESTATUS[0]}
+    set -e
+    check "the test executable under Wine (exit $testStatus)" test "$testStatus" -eq 0
+
+    echo "== the installer, silently =="
+    local installer
+    installer="$(ls "$build"/Quarzwell-Connection-*-win64-setup.exe)"
+    check "silent install" "${wine[@]}" "$installer" /S
+    local programFiles="$WINEPREFIX/drive_c/Program Files/Quarzwell Connection"
+    check "the folder holds both programs and the release file" test -f "$programFiles/quarzwell.exe" \
+        -a -f "$programFiles/Quarzwell Connection.exe" -a -f "$programFiles/Quarzwell_Firmware_Release_V1.0.2.1.qzf"
+    check "the Start menu entry" test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quarzwell Connection/Quarzwell Connection.lnk"
+    check "the presets folder" test -d "$WINEPREFIX/drive_c/ProgramData/Ulverin/quarzwell/Presets"
+    check "the uninstaller is listed among the installed programs" bash -c \
+        "'${wine[*]}' reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quarzwell Connection' /v UninstallString | grep -q Uninstall.exe"
+
+    local tool='C:\Program Files\Quarzwell Connection\quarzwell.exe'
+    local out="$build/test-output/installed"
+    mkdir -p "$out"
+    QUARZWELL_SIMULATOR=1 "${wine[@]}" "$tool" get >"$out/get.txt" 2>"$out/get.err" || true
+    cat "$out/get.txt"
+    check "the installed tool reads the nine settings" bash -c \
+        "[ \$(grep -c '^[a-z-]*=[0-9a-z]* (.*)' '$out/get.txt') -eq 9 ] && grep -q '^receive-channel=1 (channel 1)' '$out/get.txt'"
+    check "the installed tool checks the release file beside it" bash -c \
+        "'${wine[*]}' '$tool' firmware check >'$out/check.txt' 2>&1; grep -q '1.0.2.1' '$out/check.txt'"
+    QUARZWELL_SIMULATOR=version=1.0.0.7 "${wine[@]}" "$tool" firmware update --yes --restart-wait 10 \
+        >"$out/update.txt" 2>&1 || true
+    tail -n 3 "$out/update.txt"
+    check "the installed tool updates an outdated instrument to the release" \
+        grep -q 'The Quarzwell now reports firmware 1.0.2.1.' "$out/update.txt"
+
+    # The window program: it connects, reads the nine settings (the trace
+    # shows nine answers to a settings request) and is closed.
+    local trace="$out/program-trace.log"
+    rm -f "$trace"
+    local winTrace
+    winTrace="Z:$(echo "$trace" | tr / '\\')"
+    QUARZWELL_SIMULATOR="trace=$winTrace" "${wine[@]}" 'C:\Program Files\Quarzwell Connection\Quarzwell Connection.exe' &
+    local program=$!
+    local answered=0
+    for _ in $(seq 1 120); do
+        answered=$(grep -c '^[0-9]* out f0 ' "$trace" 2>/dev/null || true)
+        [ "${answered:-0}" -ge 10 ] && break # the identity reply and nine settings answers
+        sleep 0.5
+    done
+    if command -v xwd >/dev/null && command -v xwdtopnm >/dev/null; then
+        xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out/installed-program.png" 2>/dev/null || true
+    fi
+    check "the installed window program connects and reads the nine settings ($answered answers)" \
+        test "${answered:-0}" -ge 10
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    "${wine[@]}" wineserver -k 2>/dev/null || wineserver -k 2>/dev/null || true
+
+    echo "== the uninstaller, silently =="
+    "${wine[@]}" "C:\\Program Files\\Quarzwell Connection\\Uninstall.exe" /S || true
+    for _ in $(seq 1 40); do # it copies itself away and runs from there
+        [ -e "$programFiles/quarzwell.exe" ] || break
+        sleep 0.5
+    done
+    check "silent uninstall removes the programs" test ! -e "$programFiles/quarzwell.exe"
+    check "silent uninstall keeps the presets folder" test -d "$WINEPREFIX/drive_c/ProgramData/Ulverin/quarzwell/Presets"
+}
+# Started again under the virtual display, once everything is built.
+if [ "${QUARZWELL_UNDER_DISPLAY:-}" = 1 ]; then
+    run_under_display
+    echo "$failures checks failed"
+    exit $((failures > 0))
+fi
+
+stageStart=$(date +%s)
+"$here/scripts/build-windows.sh" "$build"
+buildEnd=$(date +%s)
+echo "== the test executable =="
+cmake --build "$build" -j "$(nproc)" --target quarzwell_windows_tests
+testsBuilt=$(date +%s)
+QUARZWELL_UNDER_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$build" && status=0 || status=$?
+end=$(date +%s)
+echo "== Windows stage times: cross build $((buildEnd - stageStart)) s, test executable $((testsBuilt - buildEnd)) s," \
+    "under Wine $((end - testsBuilt)) s, in all $((end - stageStart)) s =="
+exit "$status"
