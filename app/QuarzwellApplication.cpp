@@ -131,6 +131,8 @@ quarzwellEditorApplication::~quarzwellEditorApplication()
 
 bool quarzwellEditorApplication::moreThanOneInstanceAllowed()
 {
+    if (SingleInstanceChannel::replacesJuceGuard)
+        return true; // the channel decides, in initialise
     // JUCE asks this just before its own guard refuses a second start. On
     // Linux that guard can't tell the running instance, so this start tells
     // it here; when none is running the message goes nowhere.
@@ -172,12 +174,20 @@ void quarzwellEditorApplication::anotherInstanceStarted (const juce::String&)
 
 void quarzwellEditorApplication::initialise (const juce::String&)
 {
-    instanceChannel.listen ([] (const juce::String& commandLine) {
+    const bool first = instanceChannel.listen ([] (const juce::String& commandLine) {
         juce::MessageManager::callAsync ([commandLine] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->anotherInstanceStarted (commandLine);
         });
     });
+    if (! first && SingleInstanceChannel::replacesJuceGuard)
+    {
+        // Another instance runs for this user: it is told, and this one ends
+        // before it touches the instrument.
+        instanceChannel.sendToRunningInstance (getApplicationName() + "/" + getCommandLineParameters());
+        quit();
+        return;
+    }
 
     const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
     connect();

@@ -18,7 +18,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # as a GUI program by juce_add_gui_app (WIN32).
 
 # Windows' wide-character APIs everywhere (JUCE expects them).
-add_compile_definitions(UNICODE _UNICODE)
+add_compile_definitions(UNICODE _UNICODE NOMINMAX)
 
 # quarzwell_windows_juce(TARGET): what JUCE's library needs on Windows: the
 # image libraries built for the target, and Windows' own libraries.

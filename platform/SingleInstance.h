@@ -20,6 +20,12 @@ public:
     explicit SingleInstanceChannel (const juce::String& programName);
     ~SingleInstanceChannel();
 
+    // On Windows JUCE's own guard is one lock for the whole computer (a
+    // second user could not start the program): there the program lets it
+    // go, and a start that cannot listen is the later one. On Linux JUCE's
+    // lock guards and the channel only tells.
+    static constexpr bool replacesJuceGuard = JUCE_WINDOWS;
+
     // The running instance: receives each later start's message on a thread
     // of its own. False when another instance already listens.
     bool listen (std::function<void (const juce::String&)> onMessage);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
+#if ! JUCE_WINDOWS
+#include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -320,6 +322,7 @@ protected:
     }
 };
 
+#if ! JUCE_WINDOWS // a full disk is played with a file size limit, which Windows does not have
 // Files may grow no further than `bytes` while it lives: the kernel cuts
 // writes short, as on a full disk (and even for root, unlike permissions).
 struct FileSizeLimit
@@ -352,6 +355,8 @@ TEST_F (FailingStoreTest, DiskFullMidWrite)
         data.reset();
     });
 }
+
+#endif
 
 TEST_F (FailingStoreTest, NoRoomForTheTemporaryFile)
 {

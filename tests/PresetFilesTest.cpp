@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 
 #include "datafile/DataFile.h"
+#include "platform/StrictText.h"
 #include "platform/Trash.h"
 #include "presets/PresetFiles.h"
 
@@ -180,6 +181,17 @@ TEST (PresetFile, OnlyAWholePresetIsSaved)
 }
 
 //==============================================================================
+#if JUCE_WINDOWS
+TEST (PresetFolder, IsInTheCommonApplicationDataFolderOnWindows)
+{
+    ScriptedDesk desk;
+    EXPECT_EQ (presetsFolder(), desk.places.commonApplicationDataFolder().getChildFile ("Ulverin\\quarzwell\\Presets"));
+    // The system's own: C:\ProgramData, with the drive letter and backslashes.
+    SystemPlaces system;
+    EXPECT_TRUE (system.commonApplicationDataFolder().getFullPathName().matchesWildcard ("?:\\ProgramData", true))
+        << system.commonApplicationDataFolder().getFullPathName();
+}
+#else
 TEST (PresetFolder, IsUnderTheUsersDataFolderOnLinux)
 {
     ScriptedDesk desk;
@@ -221,6 +233,8 @@ TEST (PresetFolder, TheUsersDataFolderTakesOnlyAPlausibleAbsolutePathFromTheEnvi
     else
         unsetenv ("XDG_DATA_HOME");
 }
+
+#endif
 
 TEST (ImportPresets, CopiesTheChosenFilesReplacingExistingOnesWithoutAsking)
 {
@@ -276,6 +290,40 @@ TEST (ExportPresets, CopiesTheListedFilesIntoTheChosenFolder)
     EXPECT_FALSE (desk.places.documentsFolder().getChildFile ("solo.preset").exists());
 }
 
+#if JUCE_WINDOWS
+// Under Wine the Recycle Bin is the freedesktop.org trash of Wine's home, and
+// the test can look there; on Windows itself the files are only seen to go.
+TEST (DeletePresets, MovesTheFilesToTheRecycleBin)
+{
+    ScriptedDesk desk;
+    const auto folder = desk.root.folder.getChildFile ("my presets");
+    const auto bass = presetFile (folder.getChildFile ("bass.preset"), 6);
+    const auto strings = presetFile (folder.getChildFile (juce::CharPointer_UTF8 ("cordes \xc3\xa9t\xc3\xa9.preset")), 7);
+    const auto stringsBytes = fileBytes (strings);
+
+    desk.dialogs.planOkCancel (true);
+    deletePresets ({ bass.getFullPathName(), strings.getFullPathName() });
+    EXPECT_EQ (desk.dialogs.countTitled ("Delete presets :"), 1);
+    EXPECT_FALSE (bass.exists());
+    EXPECT_FALSE (strings.exists());
+
+    const auto home = environmentBytes ("HOME"); // Wine passes the Linux environment on
+    if (! home || ! environmentBytes ("WINEPREFIX"))
+        return;
+    const juce::File wineTrash ("Z:" + juce::String::fromUTF8 (home->c_str()).replaceCharacter ('/', '\\')
+                                + "\\.local\\share\\Trash");
+    const auto inBin = wineTrash.getChildFile ("files").getChildFile (strings.getFileName());
+    EXPECT_EQ (fileBytes (inBin), stringsBytes) << inBin.getFullPathName();
+    EXPECT_TRUE (wineTrash.getChildFile ("info").getChildFile (strings.getFileName() + ".trashinfo").existsAsFile());
+    inBin.deleteFile();
+}
+
+TEST (Trash, AFileThatIsGoneIsNotMoved)
+{
+    ScriptedDesk desk;
+    EXPECT_FALSE (moveFileToTrash (desk.root.folder.getChildFile ("gone.preset")));
+}
+#else
 //==============================================================================
 namespace
 {
@@ -351,6 +399,8 @@ TEST (DeletePresets, MovesTheFilesToTheTrashWithRecordsThatRestoreThem)
     EXPECT_EQ (fileBytes (strings), stringsBytes);
 }
 
+#endif
+
 TEST (DeletePresets, CancelMovesNothing)
 {
     ScriptedDesk desk;
@@ -361,12 +411,14 @@ TEST (DeletePresets, CancelMovesNothing)
     EXPECT_FALSE (desk.places.trashFolder().exists());
 }
 
+#if ! JUCE_WINDOWS
 TEST (Trash, AFileThatIsGoneIsNotRecorded)
 {
     ScriptedDesk desk;
     EXPECT_FALSE (moveFileToTrash (desk.root.folder.getChildFile ("gone.preset")));
     EXPECT_EQ (desk.places.trashFolder().getChildFile ("info").getNumberOfChildFiles (juce::File::findFiles), 0);
 }
+#endif
 
 //==============================================================================
 namespace

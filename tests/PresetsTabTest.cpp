@@ -254,9 +254,11 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     clickButton (app, tab.getDeleteButton());
     ASSERT_TRUE (waitUntil ([&] { return tab.getListedFiles().size() == 1; }));
     EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Bass copy.preset" }));
+#if ! JUCE_WINDOWS // Windows' Recycle Bin is the system's own, not the folder of these places
     const auto trash = placesInFolder->trashFolder();
     EXPECT_EQ (decodePresetFile (trash.getChildFile ("files/Bass.preset")), patternBytes (1));
     EXPECT_TRUE (trash.getChildFile ("info/Lead 2.preset.trashinfo").existsAsFile());
+#endif
 
     gui_testing::pump (60);
     const juce::StringArray expected { juce::String ("IMPO "), "COPY " + folder.getChildFile ("Bass.preset").getFullPathName(),
@@ -268,6 +270,7 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     EXPECT_EQ (sent.messages, expected);
     EXPECT_EQ (boxes.countTitled ("Delete presets :"), 1);
 
+#if ! JUCE_WINDOWS // Windows' names are UTF-16: the strict text tests cover an unpaired surrogate
     // A file whose name is not text (an overlong form, on which JUCE's own
     // folder iterator overran the heap) is left out, and the label says so.
     const auto notText = folder.getFullPathName().toStdString() + "/\xe0\x8f\x91\xe0\x8f\x91.preset";
@@ -280,6 +283,7 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
         << tab.getFolderLabel().getText();
     screenshot (app.getMainWindow(), "presets-tab-name-not-text");
     std::remove (notText.c_str());
+#endif
     app.shutdown();
 }
 

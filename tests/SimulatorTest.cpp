@@ -11,6 +11,11 @@ using namespace testing_support;
 
 TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
 {
+#if JUCE_WINDOWS
+    const juce::String tracePath ("C:\\Users\\me\\x.log");
+#else
+    const juce::String tracePath ("/tmp/x.log");
+#endif
     SimulatorOptions options;
     juce::String error;
 
@@ -18,7 +23,7 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
     EXPECT_EQ (options.version[2], 2);
     ASSERT_TRUE (SimulatorOptions::parse ("1", options, error));
 
-    ASSERT_TRUE (SimulatorOptions::parse ("version=1.0.0.7, bootloader,trace=/tmp/x.log,device-id=127,member=1.2,"
+    ASSERT_TRUE (SimulatorOptions::parse ("version=1.0.0.7, bootloader,trace=" + tracePath + ",device-id=127,member=1.2,"
                                           "late-reply=40,answer-limit=3,no-reply,no-identity,wrong-command,"
                                           "foreign-maker,no-active-sensing,noise,oversize,truncated-identity,"
                                           "sensing-interval=300,sensing-jitter=100",
@@ -26,7 +31,7 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
         << error;
     EXPECT_EQ (options.version[3], 7);
     EXPECT_TRUE (options.startInBootLoader);
-    EXPECT_EQ (options.trace.getFullPathName(), "/tmp/x.log");
+    EXPECT_EQ (options.trace.getFullPathName(), tracePath);
     EXPECT_EQ (options.deviceId, 127);
     EXPECT_EQ (options.member[1], 2);
     EXPECT_EQ (options.replyDelayMs, 40);

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_WINDOWS
+#include <windows.h>
+#endif
+
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace
@@ -84,6 +89,22 @@ TEST (StrictText, NamesTheFirstStartupTextThatIsNotText)
     const auto overlong = overlongRun();
     const char* arguments[] { "quarzwell", "list" };
     EXPECT_EQ (startupTextNotUtf8 (2, arguments), "");
+#if JUCE_WINDOWS
+    // Windows' values are UTF-16: one with an unpaired surrogate is not text.
+    for (const wchar_t* name : { L"TEMP", L"TMP", L"USERPROFILE", L"APPDATA", L"LOCALAPPDATA", L"PROGRAMDATA" })
+    {
+        const auto saved = juce::SystemStats::getEnvironmentVariable (juce::String (name), {});
+        ASSERT_TRUE (SetEnvironmentVariableW (name, L"C:\\Users\\m\xd800ller"));
+        EXPECT_EQ (startupTextNotUtf8 (2, arguments),
+                   "the environment variable " + juce::String (name).toStdString());
+        SetEnvironmentVariableW (name, L"C:\\Users\\m\x00fcller");
+        EXPECT_EQ (startupTextNotUtf8 (2, arguments), "");
+        SetEnvironmentVariableW (name, saved.toWideCharPointer());
+    }
+    // The arguments are read from the wide command line, not from argv.
+    const char* badArgument[] { "quarzwell", "\xff" };
+    EXPECT_EQ (startupTextNotUtf8 (2, badArgument), "");
+#else
     for (const char* name : { "HOME", "TMPDIR", "USER", "LANG", "JUCE_FONT_PATH", "XDG_DATA_HOME", "http_proxy",
                               "KDE_FULL_SESSION" })
     {
@@ -94,8 +115,43 @@ TEST (StrictText, NamesTheFirstStartupTextThatIsNotText)
     EXPECT_EQ (startupTextNotUtf8 (2, arguments), "");
     const char* badArgument[] { "quarzwell", "restore", overlong.c_str() };
     EXPECT_EQ (startupTextNotUtf8 (3, badArgument), "argument 2");
+#endif
 }
 
+// Windows hands names, arguments and the environment over as UTF-16.
+TEST (StrictText, Utf16BecomesUtf8AndAnUnpairedSurrogateIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string units;
+        std::optional<std::string> text; // nothing: refused
+    };
+    const Case cases[] {
+        { "empty", u"", std::string() },
+        { "ASCII", u"Bass.preset", std::string ("Bass.preset") },
+        { "two and three bytes", u"caf\u00e9 \u20ac", std::string ("caf\xc3\xa9 \xe2\x82\xac") },
+        { "the edges of the three-byte range", u"\u0800\ud7ff\ue000\uffff",
+          std::string ("\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf") },
+        { "a surrogate pair (U+1F3B9)", u"\xd83c\xdfb9", std::string ("\xf0\x9f\x8e\xb9") },
+        { "the last code point", u"\xdbff\xdfff", std::string ("\xf4\x8f\xbf\xbf") },
+        { "a high surrogate alone at the end", u"ab\xd83c", std::nullopt },
+        { "a high surrogate before a letter", u"\xd83cz", std::nullopt },
+        { "a low surrogate alone", u"a\xdfb9", std::nullopt },
+        { "two high surrogates", u"\xd83c\xd83c\xdfb9", std::nullopt },
+        { "the pair reversed", u"\xdfb9\xd83c", std::nullopt },
+    };
+    for (auto& c : cases)
+    {
+        const auto bytes = utf8BytesFromUtf16 (c.units.data(), c.units.size());
+        const auto text = textFromOutside (bytes);
+        ASSERT_EQ (text.has_value(), c.text.has_value()) << c.what;
+        if (c.text)
+            EXPECT_EQ (bytes, *c.text) << c.what;
+    }
+}
+
+#if ! JUCE_WINDOWS // Windows' names are UTF-16: an unpaired surrogate is refused above
 // A folder as a user may fill it: presets, a name that is not text (JUCE's
 // own folder iterator overran the heap on it), another kind of file, a
 // folder whose name ends like a preset, an extension in capitals.
@@ -125,6 +181,32 @@ TEST (StrictText, AFolderIsListedWithoutTheNamesThatAreNotText)
     EXPECT_TRUE (listFiles (folder, ".preset").files.isEmpty()) << "a folder that is gone lists nothing";
 }
 
+#else
+TEST (StrictText, AFolderIsListedWithWindowsNames)
+{
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::String cordes (juce::CharPointer_UTF8 ("Cordes \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb9.preset"));
+    for (auto name : { juce::String ("Bass.preset"), cordes, juce::String ("notes.txt"), juce::String ("Pad.PRESET") })
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("Folder.preset").createDirectory());
+
+    const auto listing = listFiles (folder, ".preset");
+    juce::StringArray names;
+    for (const auto& file : listing.files)
+        names.add (file.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Bass.preset", cordes }));
+    EXPECT_EQ (listing.namesNotText, 0);
+    EXPECT_TRUE (listing.files[0].getFullPathName().startsWith (folder.getFullPathName() + "\\"));
+
+    folder.deleteRecursively();
+    EXPECT_TRUE (listFiles (folder, ".preset").files.isEmpty()) << "a folder that is gone lists nothing";
+}
+#endif
+
+#if ! JUCE_WINDOWS // Windows names its MIDI ports in UTF-16: nothing to read again
 TEST (StrictText, PortNamesReadByteByByteAreReadAgainAsUtf8)
 {
     // What JUCE makes of ALSA's name bytes: one character per byte.
@@ -143,3 +225,4 @@ TEST (StrictText, PortNamesReadByteByByteAreReadAgainAsUtf8)
     const juce::String text (juce::CharPointer_UTF8 ("\xe2\x82\xac port"));
     EXPECT_EQ (SystemMidiPorts::nameFromSystem (text), text);
 }
+#endif

@@ -79,28 +79,56 @@ run_under_display() {
     check "the installed tool updates an outdated instrument to the release" \
         grep -q 'The Quarzwell now reports firmware 1.0.2.1.' "$out/update.txt"
 
-    # The window program: it connects, reads the nine settings (the trace
-    # shows nine answers to a settings request) and is closed.
-    local trace="$out/program-trace.log"
-    rm -f "$trace"
-    local winTrace
-    winTrace="Z:$(echo "$trace" | tr / '\\')"
-    QUARZWELL_SIMULATOR="trace=$winTrace" "${wine[@]}" 'C:\Program Files\Quarzwell Connection\Quarzwell Connection.exe' &
+    # The window program: it connects and reads the nine settings (the trace
+    # shows the identity reply and nine answers), each tab is clicked with
+    # xdotool from the Linux side against Wine's window, and a screenshot of
+    # the screen is kept for each.
+    local trace="$out/program-trace.log" answered=0
+    rm -f "$trace" "$out"/installed-*.png
+    QUARZWELL_SIMULATOR="trace=Z:$(echo "$trace" | tr / '\\')" \
+        "${wine[@]}" 'C:\Program Files\Quarzwell Connection\Quarzwell Connection.exe' 2>/dev/null &
     local program=$!
-    local answered=0
     for _ in $(seq 1 120); do
-        answered=$(grep -c '^[0-9]* out f0 ' "$trace" 2>/dev/null || true)
-        [ "${answered:-0}" -ge 10 ] && break # the identity reply and nine settings answers
+        answered=$(grep -c ' out F0 ' "$trace" 2>/dev/null || true)
+        [ "${answered:-0}" -ge 10 ] && break
         sleep 0.5
     done
-    if command -v xwd >/dev/null && command -v xwdtopnm >/dev/null; then
-        xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out/installed-program.png" 2>/dev/null || true
-    fi
     check "the installed window program connects and reads the nine settings ($answered answers)" \
         test "${answered:-0}" -ge 10
-    kill "$program" 2>/dev/null || true
+    local window X Y WIDTH HEIGHT SCREEN
+    window="$(xdotool search --name '^Quarzwell Connection$' | head -n 1 || true)"
+    if [ -n "$window" ]; then
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        # The tabs' centres, below the caption that Wine draws for an unmanaged window.
+        for tab in configuration:45 firmware:172 presets:268; do
+            xdotool mousemove $((X + ${tab#*:})) $((Y + 36)) click 1
+            sleep 1 # the window's next frame: nothing outside the program can tell when it is drawn
+            xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out/installed-${tab%:*}.png" 2>/dev/null || true
+        done
+    fi
+    check "screenshots of the installed window program's three tabs" \
+        test -s "$out/installed-configuration.png" -a -s "$out/installed-presets.png"
+    # A second start hands its command line to the running one, which says
+    # "Multiple instance", and ends by itself.
+    local second secondEnded=0
+    "${wine[@]}" 'C:\Program Files\Quarzwell Connection\Quarzwell Connection.exe' 'C:\Users\me\Bass.preset' 2>/dev/null &
+    second=$!
+    for _ in $(seq 1 60); do
+        kill -0 "$second" 2>/dev/null || { secondEnded=1; break; }
+        sleep 0.5
+    done
+    check "a second start ends by itself" test "$secondEnded" -eq 1
+    local box=""
+    for _ in $(seq 1 20); do
+        box="$(xdotool search --name '^Multiple instance$' 2>/dev/null | head -n 1 || true)"
+        [ -n "$box" ] && break
+        sleep 0.5
+    done
+    check "the running instance shows \"Multiple instance\"" test -n "$box"
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out/installed-multiple-instance.png" 2>/dev/null || true
+    kill "$second" "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
-    "${wine[@]}" wineserver -k 2>/dev/null || wineserver -k 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
 
     echo "== the uninstaller, silently =="
     "${wine[@]}" "C:\\Program Files\\Quarzwell Connection\\Uninstall.exe" /S || true
