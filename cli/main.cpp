@@ -48,6 +48,7 @@ std::optional<juce::File> fileArgument (const std::string& path)
 
 int main (int argc, char** argv)
 {
+    console::useUtf8(); // before anything is written, the help and the errors included
     CLI::App app { "Reads and changes the settings of a Quarzwell synthesizer, moves its presets and updates "
                    "its firmware.",
                    "quarzwell" };
@@ -176,7 +177,6 @@ int main (int argc, char** argv)
     // Detection writes two diagnostic lines to the standard output, which
     // carries the results (JSON among them): those lines go to the standard
     // error with --verbose and nowhere otherwise.
-    console::useUtf8();
     auto* results = console::setAsideStandardOutput (verbose);
     if (! verbose)
         console::quietSystemMidiErrors();

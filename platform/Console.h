@@ -9,8 +9,10 @@
 // operating system (platform/linux, platform/windows).
 namespace console
 {
-// Text written to the console shows as UTF-8 (on Windows the console's code
-// page is set so; Linux terminals are UTF-8 already).
+// What the tool writes is the same bytes on every system: UTF-8, lines ended
+// by a line feed alone. On Windows the console's code page is set to UTF-8
+// and the standard output and error are not translated (a console shows a
+// line feed as a new line all the same); Linux needs nothing.
 void useUtf8();
 
 // Keeps the standard output for results: what else is written there (the

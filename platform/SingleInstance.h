@@ -24,7 +24,11 @@ public:
     // second user could not start the program): there the program lets it
     // go, and a start that cannot listen is the later one. On Linux JUCE's
     // lock guards and the channel only tells.
-    static constexpr bool replacesJuceGuard = JUCE_WINDOWS;
+#if JUCE_WINDOWS
+    static constexpr bool replacesJuceGuard = true;
+#else
+    static constexpr bool replacesJuceGuard = false;
+#endif
 
     // The running instance: receives each later start's message on a thread
     // of its own. False when another instance already listens.

@@ -3,8 +3,6 @@
 #include "platform/StrictText.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 InstalledPorts::InstalledPorts()
 {
@@ -24,13 +22,14 @@ std::unique_ptr<InstalledPorts> installPortsFromEnvironment()
 {
     auto installed = std::make_unique<InstalledPorts>();
 
-    const char* setting = std::getenv (simulatorVariable);
-    if (setting == nullptr)
+    // On Windows the wide value, as UTF-8: a path in it may hold any letter.
+    const auto setting = environmentBytes (simulatorVariable);
+    if (! setting)
         return installed;
 
     SimulatorOptions options;
     juce::String error;
-    const auto text = textFromOutside (setting, std::strlen (setting));
+    const auto text = textFromOutside (*setting);
     if (! text)
         error = "The value is not UTF-8 text.";
     if (! text || ! SimulatorOptions::parse (*text, options, error))

@@ -1,8 +1,8 @@
 // The command-line tool, run as a child process against the simulated
 // instrument (QUARZWELL_SIMULATOR), without an X display.
 
-#include "ScopedEnvironment.h"
 #include "TestSupport.h"
+#include "ToolProcess.h"
 
 #include "datafile/DataFile.h"
 #include "device/Settings.h"
@@ -15,16 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <limits>
 #include <map>
-
-extern char** environ;
+#include <memory>
 
 using namespace testing_support;
 
@@ -76,78 +69,61 @@ protected:
         return runWithBytes (std::move (arguments), simulatorSetting != nullptr ? &setting : nullptr, input);
     }
 
-    // As run, with arguments and setting as raw bytes, which need not be text.
+    // As run, with arguments, setting and further variables (NAME=VALUE) as
+    // raw bytes, which need not be text.
     ToolRun runWithBytes (std::vector<std::string> args, const std::string* simulatorSetting,
-                          const juce::String& input = {})
+                          const juce::String& input = {}, const std::vector<std::string>& variables = {})
     {
-        return finish (start (std::move (args), simulatorSetting, input));
+        return finish (start (std::move (args), simulatorSetting, input, variables));
     }
 
     // Starts the tool as `run` does; finish() waits for it and collects what it wrote.
-    pid_t start (std::vector<std::string> args, const std::string* simulatorSetting, const juce::String& input = {})
+    std::unique_ptr<ToolProcess> start (std::vector<std::string> args, const std::string* simulatorSetting,
+                                        const juce::String& input = {}, const std::vector<std::string>& variables = {})
     {
         const auto outFile = folder.getChildFile ("out.txt"), errFile = folder.getChildFile ("err.txt");
         const auto inFile = folder.getChildFile ("in.txt");
         inFile.replaceWithText (input);
 
-        std::vector<std::string> arguments { QUARZWELL_TOOL };
-        arguments.insert (arguments.end(), args.begin(), args.end());
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            // Raw bytes: a test may set a variable that is not text.
-            const std::string entry (*e);
-            if (entry.rfind ("DISPLAY=", 0) != 0 && entry.rfind ("QUARZWELL_SIMULATOR=", 0) != 0)
+        std::vector<std::string> environment = variables;
+        auto isSetHere = [&] (const std::string& entry) {
+            for (auto& v : variables)
+                if (entry.compare (0, v.find ('=') + 1, v, 0, v.find ('=') + 1) == 0)
+                    return true;
+            return false;
+        };
+        for (const auto& entry : ToolProcess::currentEnvironment())
+            if (entry.rfind ("DISPLAY=", 0) != 0 && entry.rfind ("QUARZWELL_SIMULATOR=", 0) != 0 && ! isSetHere (entry))
                 environment.push_back (entry);
-        }
         if (simulatorSetting != nullptr)
             environment.push_back ("QUARZWELL_SIMULATOR=" + *simulatorSetting);
 
-        auto pointers = [] (std::vector<std::string>& strings) {
-            std::vector<char*> p;
-            for (auto& s : strings)
-                p.push_back (s.data());
-            p.push_back (nullptr);
-            return p;
-        };
-        auto argv = pointers (arguments), envp = pointers (environment);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 0, inFile.getFullPathName().toRawUTF8(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn (&pid, QUARZWELL_TOOL, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy (&actions);
-        if (spawned != 0)
+        auto process = std::make_unique<ToolProcess>();
+        if (! process->start (QUARZWELL_TOOL, args, environment, inFile, outFile, errFile))
         {
             ADD_FAILURE() << "could not start " << QUARZWELL_TOOL;
-            return -1;
+            return nullptr;
         }
-        return pid;
+        return process;
     }
 
     juce::String outputSoFar() const { return folder.getChildFile ("out.txt").loadFileAsString(); }
     juce::String standardErrorSoFar() const { return folder.getChildFile ("err.txt").loadFileAsString(); }
 
-    ToolRun finish (pid_t pid)
+    ToolRun finish (std::unique_ptr<ToolProcess> process)
     {
         ToolRun result;
-        if (pid < 0)
+        if (process == nullptr)
             return result;
         const auto outFile = folder.getChildFile ("out.txt"), errFile = folder.getChildFile ("err.txt");
-        int status = 0;
-        const bool ended = waitUntil ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, 120000);
-        if (! ended)
+        auto code = process->waitForExit (120000);
+        if (! code)
         {
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
+            process->forceEnd();
             ADD_FAILURE() << "the tool did not end within two minutes";
         }
-        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        result.exitCode = code.value_or (-1);
+        process.reset();
         result.out = outFile.loadFileAsString();
         result.err = withoutJuceGreeting (errFile.loadFileAsString());
         return result;
@@ -237,7 +213,11 @@ protected:
     juce::File sparseDataFile (const juce::String& name, const char* key, juce::int64 size) const
     {
         const auto file = dataFile (name, key, distinctPreset());
-        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+        {
+            juce::FileOutputStream grown (file);
+            EXPECT_TRUE (grown.setPosition (size));
+            EXPECT_TRUE (grown.truncate().wasOk());
+        }
         EXPECT_EQ (file.getSize(), size);
         return file;
     }
@@ -337,10 +317,17 @@ TEST_F (CliTest, ListsTheSimulatorOnlyWhenAskedForAndNamesABadOptionOnce)
 
 TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
 {
+#if JUCE_WINDOWS
+    // Windows' text is UTF-16: what is not text there is an unpaired surrogate.
+    const std::string overlong ("\xed\xa0\x80");
+    const char* const variableReadByJuce = "TEMP";
+#else
     // E0 8F 91 nine times: an overlong form that once overran the heap.
     std::string overlong;
     for (int i = 0; i < 9; ++i)
         overlong += "\xe0\x8f\x91";
+    const char* const variableReadByJuce = "HOME";
+#endif
 
     const auto setting = simulator().toStdString() + "," + overlong;
     const auto badSetting = runWithBytes ({ "list" }, &setting);
@@ -362,10 +349,12 @@ TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
     EXPECT_TRUE (badFile.out.isEmpty() && badName.out.isEmpty());
     {
         // A variable that JUCE reads by itself: refused before JUCE starts.
-        ScopedEnvironment home ("HOME", overlong.c_str());
-        const auto badHome = runWithBytes ({ "list" }, &goodSetting);
+        const auto badHome = runWithBytes ({ "list" }, &goodSetting, {},
+                                           { std::string (variableReadByJuce) + "=" + overlong });
         EXPECT_EQ (badHome.exitCode, 1);
-        EXPECT_TRUE (badHome.err.contains ("quarzwell: the environment variable HOME is not UTF-8 text.")) << badHome.err;
+        EXPECT_TRUE (badHome.err.contains ("quarzwell: the environment variable " + juce::String (variableReadByJuce)
+                                           + " is not UTF-8 text."))
+            << badHome.err;
         EXPECT_TRUE (badHome.out.isEmpty());
     }
     EXPECT_TRUE (traced ("in").empty());
@@ -790,12 +779,19 @@ TEST_F (CliTest, MonitorPrintsTheInstrumentsMessagesUntilCtrlC)
         std::vector<std::string> args { "monitor" };
         if (raw)
             args.push_back ("--raw");
-        const auto pid = start (args, &setting);
-        ASSERT_GT (pid, 0);
+        auto process = start (args, &setting);
+        ASSERT_NE (process, nullptr);
         // Running once it has printed its first line; then a few beats of Active Sensing.
         EXPECT_TRUE (waitUntil ([&] { return outputSoFar().contains ("Ctrl-C stops.") && beatsSent() >= 3; }, 30000));
-        kill (pid, SIGINT);
-        const auto r = finish (pid);
+        if (! process->interrupt())
+        {
+            const auto why = ToolProcess::whyInterruptCannotBeSent();
+            process->forceEnd();
+            if (why.empty())
+                FAIL() << "Ctrl-C could not be sent";
+            GTEST_SKIP() << why;
+        }
+        const auto r = finish (std::move (process));
         EXPECT_EQ (r.exitCode, 0) << r.err;
 
         juce::StringArray lines;
@@ -822,6 +818,7 @@ TEST_F (CliTest, MonitorPrintsTheInstrumentsMessagesUntilCtrlC)
     EXPECT_TRUE (absent.err.contains ("No Quarzwell answered")) << absent.err;
 }
 
+#if ! JUCE_WINDOWS // quarzwell-sim is a program of the ALSA sequencer
 TEST (QuarzwellSim, TellsItsVersion)
 {
     juce::ChildProcess sim;
@@ -831,6 +828,7 @@ TEST (QuarzwellSim, TellsItsVersion)
     EXPECT_EQ (sim.getExitCode(), 0u);
     EXPECT_EQ (out, "quarzwell-sim " QUARZWELL_VERSION "\n");
 }
+#endif
 
 //==============================================================================
 TEST_F (CliTest, PresetPushedAndPulledBackIdentical)
@@ -1211,20 +1209,33 @@ TEST_F (CliTest, FirmwareUpdateInterruptedBySignalSaysWhereItLeftTheInstrument)
 {
     struct Case
     {
-        int signal, exitCode;
+        bool terminate; // SIGTERM, else Ctrl-C
+        int exitCode;
     };
-    for (const auto& c : { Case { SIGINT, 130 }, Case { SIGTERM, 143 } })
+#if JUCE_WINDOWS
+    const std::vector<Case> cases { { false, 130 } }; // Windows has no SIGTERM
+#else
+    const std::vector<Case> cases { { false, 130 }, { true, 143 } };
+#endif
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.signal);
+        SCOPED_TRACE (c.terminate ? "SIGTERM" : "Ctrl-C");
         trace.deleteFile();
         // Each boot-loader reply 10 ms late: the transfer takes many seconds.
         const auto setting = simulator ("version=1.0.0.7,late-reply=10").toStdString();
-        const auto pid = start ({ "firmware", "update", "--yes" }, &setting);
-        ASSERT_GT (pid, 0);
+        auto process = start ({ "firmware", "update", "--yes" }, &setting);
+        ASSERT_NE (process, nullptr);
         ASSERT_TRUE (waitUntil ([&] { return standardErrorSoFar().contains ("Firmware update: 10%\n"); }, 60000))
             << standardErrorSoFar();
-        ASSERT_EQ (kill (pid, c.signal), 0);
-        const auto r = finish (pid);
+        if (! (c.terminate ? process->terminate() : process->interrupt()))
+        {
+            const auto why = ToolProcess::whyInterruptCannotBeSent();
+            process->forceEnd();
+            if (why.empty() || c.terminate)
+                FAIL() << "the signal could not be sent";
+            GTEST_SKIP() << why;
+        }
+        const auto r = finish (std::move (process));
 
         EXPECT_EQ (r.exitCode, c.exitCode) << r.err;
         EXPECT_TRUE (r.err.endsWith ("quarzwell: The firmware transfer was interrupted: the Quarzwell waits in its boot "

@@ -197,7 +197,10 @@ TEST (StrictText, AFolderIsListedWithWindowsNames)
     for (const auto& file : listing.files)
         names.add (file.getFileName());
     names.sort (false);
-    EXPECT_EQ (names, juce::StringArray ({ "Bass.preset", cordes }));
+    juce::StringArray expected;
+    expected.add ("Bass.preset");
+    expected.add (cordes);
+    EXPECT_EQ (names, expected);
     EXPECT_EQ (listing.namesNotText, 0);
     EXPECT_TRUE (listing.files[0].getFullPathName().startsWith (folder.getFullPathName() + "\\"));
 

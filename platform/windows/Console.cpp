@@ -14,6 +14,10 @@ void useUtf8()
 {
     SetConsoleOutputCP (CP_UTF8);
     SetConsoleCP (CP_UTF8);
+    std::fflush (stdout);
+    std::fflush (stderr);
+    _setmode (_fileno (stdout), _O_BINARY);
+    _setmode (_fileno (stderr), _O_BINARY);
 }
 
 std::FILE* setAsideStandardOutput (bool showDiagnostics)
@@ -25,7 +29,7 @@ std::FILE* setAsideStandardOutput (bool showDiagnostics)
         return stdout;
     _dup2 (diagnostics, _fileno (stdout));
     _close (diagnostics);
-    if (auto* results = _fdopen (resultsDescriptor, "w"))
+    if (auto* results = _fdopen (resultsDescriptor, "wb")) // as useUtf8 left it: no translation
         return results;
     return stdout;
 }

@@ -84,8 +84,6 @@ void countStop() { ++stopsHeard; }
 // watch nothing is caught.
 TEST (ConsoleStopWatch, CtrlCDuringAWatchIsCaughtAndTold)
 {
-    if (GetConsoleWindow() == nullptr && ! AttachConsole (ATTACH_PARENT_PROCESS) && ! AllocConsole())
-        GTEST_SKIP() << "no console to send Ctrl-C in";
     stopsHeard = 0;
     {
         const console::StopWatch watch (&countStop);

@@ -79,6 +79,23 @@ run_under_display() {
     check "the installed tool updates an outdated instrument to the release" \
         grep -q 'The Quarzwell now reports firmware 1.0.2.1.' "$out/update.txt"
 
+    # Ctrl-C in the middle of the transfer, as a terminal sends it: SIGINT to
+    # the process, which Wine hands to the tool's console control handler.
+    local interrupted
+    QUARZWELL_SIMULATOR=version=1.0.0.7,late-reply=10 "${wine[@]}" "$tool" firmware update --yes \
+        >"$out/interrupted.txt" 2>"$out/interrupted.err" &
+    interrupted=$!
+    for _ in $(seq 1 120); do
+        grep -q 'Firmware update: 10%' "$out/interrupted.err" 2>/dev/null && break
+        sleep 0.5
+    done
+    kill -INT "$interrupted" 2>/dev/null || true
+    local interruptedStatus=0
+    wait "$interrupted" || interruptedStatus=$?
+    grep -v '^ALSA' "$out/interrupted.err" | tail -n 1
+    check "Ctrl-C during an update: the transfer ends, the boot loader waits, exit 130 ($interruptedStatus)" bash -c \
+        "[ $interruptedStatus -eq 130 ] && grep -q 'waits in its boot loader. \"quarzwell firmware update\" finishes the job.' '$out/interrupted.err'"
+
     # The window program: it connects and reads the nine settings (the trace
     # shows the identity reply and nine answers), each tab is clicked with
     # xdotool from the Linux side against Wine's window, and a screenshot of
