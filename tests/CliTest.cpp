@@ -213,11 +213,7 @@ protected:
     juce::File sparseDataFile (const juce::String& name, const char* key, juce::int64 size) const
     {
         const auto file = dataFile (name, key, distinctPreset());
-        {
-            juce::FileOutputStream grown (file);
-            EXPECT_TRUE (grown.setPosition (size));
-            EXPECT_TRUE (grown.truncate().wasOk());
-        }
+        EXPECT_TRUE (setFileSize (file, size));
         EXPECT_EQ (file.getSize(), size);
         return file;
     }

@@ -597,11 +597,17 @@ juce::Array<juce::Component*> desktopWindows()
     return windows;
 }
 
+// A window that came up since `before` and takes clicks: on Windows JUCE puts
+// drop shadows around a menu, windows of their own that take none.
 juce::Component* newWindowSince (const juce::Array<juce::Component*>& before)
 {
     for (auto* window : desktopWindows())
-        if (! before.contains (window) && window->isShowing())
+    {
+        bool takesClicks = false, childrenTakeClicks = false;
+        window->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+        if (! before.contains (window) && window->isShowing() && (takesClicks || childrenTakeClicks))
             return window;
+    }
     return nullptr;
 }
 

@@ -1,6 +1,8 @@
 #include "datafile/DataFile.h"
 #include "platform/Dialogs.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -282,7 +284,7 @@ TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
         boxes.clear();
         // A valid file of the key whose tail is a hole: nothing like its size is written.
         writeBytes (f, encipher (plainFile (c.key, 0x00, { 1, 2, 3 }), c.key));
-        ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+        ASSERT_TRUE (testing_support::setFileSize (f, c.size));
 
         DataFile data (f, c.key, c.largest);
         if (c.loads)

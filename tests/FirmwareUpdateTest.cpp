@@ -287,7 +287,7 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
                   DataFile release (f, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
                   release.getOutputStream()->writeString ("firmware");
               }
-              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), off_t (2) << 30), 0);
+              ASSERT_TRUE (setFileSize (f, juce::int64 (2) << 30));
           },
           "Loading error", "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 524313." },
     };

@@ -98,7 +98,9 @@ TEST (PresetActions, FileActionsRunTheirOperationThenRefresh)
         EXPECT_EQ (refreshes, before + 1);
     }
     EXPECT_FALSE (pad.exists()); // deleted at the end
+#if ! JUCE_WINDOWS // Windows' Recycle Bin is the system's own, not the folder of these places
     EXPECT_TRUE (desk.places.trashFolder().getChildFile ("files/pad.preset").existsAsFile());
+#endif
     EXPECT_FALSE (handlePresetAction ("MIN  3", nullptr, refresh));
     EXPECT_EQ (refreshes, 5);
 }
@@ -131,7 +133,7 @@ TEST (PresetActions, SendingAFileThatIsNoPresetFileSendsNothing)
     // A valid preset file but for its size, 2 GB (a hole after the preset).
     const auto huge = desk.root.folder.getChildFile ("huge.preset");
     ASSERT_TRUE (saveToFile (Preset(), huge));
-    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), off_t (2) << 30), 0);
+    ASSERT_TRUE (testing_support::setFileSize (huge, juce::int64 (2) << 30));
 
     struct Case
     {

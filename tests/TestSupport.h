@@ -83,4 +83,11 @@ struct LinkCallback : MidiInputPortCallback
     }
     std::atomic<int> activeSensings { 0 };
 };
+// Makes a file `size` bytes long; what it grows by is a hole, so that a
+// test of a file too large to read writes no gigabytes.
+inline bool setFileSize (const juce::File& file, juce::int64 size)
+{
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && stream.setPosition (size) && stream.truncate().wasOk();
+}
 } // namespace testing_support

@@ -101,16 +101,13 @@ void SingleInstanceChannel::acceptLoop()
             OVERLAPPED reading {};
             reading.hEvent = event;
             ResetEvent (event);
-            DWORD got = 0;
-            if (! ReadFile (pipe, buffer, sizeof (buffer), &got, &reading))
-            {
-                if (GetLastError() != ERROR_IO_PENDING)
-                    break; // the client has closed its end, or failed
-                const auto moved = finish (pipe, reading, stopEvent, clientTimeoutMs);
-                if (! moved)
-                    break;
-                got = *moved;
-            }
+            // Done at once or later, the count comes from the operation's result.
+            if (! ReadFile (pipe, buffer, sizeof (buffer), nullptr, &reading) && GetLastError() != ERROR_IO_PENDING)
+                break; // the client has closed its end, or failed
+            const auto moved = finish (pipe, reading, stopEvent, clientTimeoutMs);
+            if (! moved)
+                break;
+            const DWORD got = *moved;
             if (got == 0)
                 break;
             message.append (buffer, got);

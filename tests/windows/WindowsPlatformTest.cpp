@@ -56,7 +56,11 @@ TEST (SingleInstanceChannel, WhatIsNotTextOrTooSlowIsNotHandedOn)
     GetUserNameW (user, &size);
     const auto pipe = L"\\\\.\\pipe\\QuarzwellStrictTest-" + std::to_wstring (session) + L"-" + user;
     auto sendBytes = [&] (const std::string& bytes, bool keepOpen) {
-        const HANDLE client = CreateFileW (pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE client = INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 3 && client == INVALID_HANDLE_VALUE; ++attempt)
+            if ((client = CreateFileW (pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+                == INVALID_HANDLE_VALUE)
+                WaitNamedPipeW (pipe.c_str(), 5000); // busy with the client before
         EXPECT_NE (client, INVALID_HANDLE_VALUE);
         DWORD written = 0;
         WriteFile (client, bytes.data(), (DWORD) bytes.size(), &written, nullptr);
@@ -88,7 +92,13 @@ TEST (ConsoleStopWatch, CtrlCDuringAWatchIsCaughtAndTold)
     {
         const console::StopWatch watch (&countStop);
         EXPECT_EQ (console::StopWatch::caught(), console::StopWatch::Request::none);
-        ASSERT_TRUE (GenerateConsoleCtrlEvent (CTRL_C_EVENT, 0));
+        if (! GenerateConsoleCtrlEvent (CTRL_C_EVENT, 0))
+        {
+            const bool underWine = GetProcAddress (GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr;
+            ASSERT_TRUE (underWine) << "Ctrl-C could not be sent (error " << GetLastError() << ")";
+            GTEST_SKIP() << "under Wine, GenerateConsoleCtrlEvent cannot send Ctrl-C (error " << GetLastError()
+                         << "); the Wine stage sends the tool a Ctrl-C from the Linux side instead";
+        }
         ASSERT_TRUE (waitUntil ([] { return stopsHeard.load() == 1; }, 10000));
         EXPECT_EQ (console::StopWatch::caught(), console::StopWatch::Request::interrupt);
     }

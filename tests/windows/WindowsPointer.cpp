@@ -4,6 +4,8 @@
 
 #include "../XPointer.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <windows.h>
 
 #include <X11/keysym.h> // the key numbers the tests name keys by (a copy of the header: macros only)
@@ -18,6 +20,17 @@ void send (INPUT input)
 {
     if (SendInput (1, &input, sizeof (INPUT)) != 1)
         throw std::runtime_error ("SendInput did not take the event");
+}
+
+// Windows sends the wheel and the keys to the active window, where a user's
+// click would have put it: the tests click through the pointer, but a window
+// of theirs may come up without a click, so it is made active first.
+void activate (HWND window)
+{
+    if (window == nullptr)
+        return;
+    SetForegroundWindow (window);
+    SetFocus (window);
 }
 
 INPUT mouse (DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0)
@@ -46,6 +59,9 @@ void setRightButton (bool down) { send (mouse (down ? MOUSEEVENTF_RIGHTDOWN : MO
 
 void turnWheel (bool up)
 {
+    POINT p {};
+    GetCursorPos (&p);
+    activate (GetAncestor (WindowFromPoint (p), GA_ROOT));
     send (mouse (MOUSEEVENTF_WHEEL, 0, 0, (DWORD) (up ? WHEEL_DELTA : -WHEEL_DELTA)));
 }
 
@@ -91,6 +107,11 @@ WORD virtualKey (unsigned long keySym)
 
 void key (unsigned long keySym, bool down)
 {
+    // The window that holds JUCE's keyboard focus is the one the keys are for.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        if (auto* peer = focused->getPeer())
+            if (GetForegroundWindow() != (HWND) peer->getNativeHandle())
+                x_pointer::activate ((HWND) peer->getNativeHandle());
     INPUT input {};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = virtualKey (keySym);
