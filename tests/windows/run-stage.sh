@@ -43,14 +43,23 @@ run_under_display() {
     "${wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 
     echo "== the tests under Wine =="
-    local tests="$build/tests/windows/quarzwell_windows_tests.exe"
-    local testLog="$build/test-output/windows-tests.log"
-    mkdir -p "$build/test-output"
-    set +e
-    "${wine[@]}" "$tests" --gtest_brief=1 2>&1 | tee "$testLog"
-    local testStatus=${PIPESTATUS[0]}
-    set -e
-    check "the test executable under Wine (exit $testStatus)" test "$testStatus" -eq 0
+    # Two runs side by side: the suites that put windows on the display (they
+    # mostly wait for Wine's windows) and all the others, which open none.
+    local tests="$build/tests/windows/quarzwell_windows_tests.exe" logs="$build/test-output"
+    local windowed="ParametersTab.*:FirmwareTab.*:MainWindow.*:WindowDialogs.*:SettingControls.*:ChannelKnobs.*"
+    windowed+=":SwitchButtonTest.*:DirectControl.*:PresetsTabTest.*:ApplicationTest.*:DetectionWindow.*:UpdateWindow.*"
+    mkdir -p "$logs"
+    local windowedStatus=0 otherStatus=0 windowedRun
+    "${wine[@]}" "$tests" --gtest_brief=1 "--gtest_filter=$windowed" >"$logs/windows-tests-windowed.log" 2>&1 &
+    windowedRun=$!
+    "${wine[@]}" "$tests" --gtest_brief=1 "--gtest_filter=-$windowed" >"$logs/windows-tests-other.log" 2>&1 \
+        || otherStatus=$?
+    wait "$windowedRun" || windowedStatus=$?
+    for log in "$logs/windows-tests-other.log" "$logs/windows-tests-windowed.log"; do
+        grep -v '^ALSA' "$log" | grep -E '^\[(  FAILED  |  PASSED  |  SKIPPED |==========)\]|Failure|Skipped' || true
+    done
+    check "the tests that open no window, under Wine (exit $otherStatus)" test "$otherStatus" -eq 0
+    check "the tests on Wine's windows (exit $windowedStatus)" test "$windowedStatus" -eq 0
 
     echo "== the installer, silently =="
     local installer
