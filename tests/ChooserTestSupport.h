@@ -94,6 +94,7 @@ struct Desk
 // What a chooser window showed when it was up and ready.
 struct ChooserSeen
 {
+    juce::String title;
     juce::File root;
     juce::String nameField;
     bool actionEnabled = false;
@@ -131,9 +132,9 @@ private:
             modal->exitModalState (0);
             return;
         }
-        if (auto* window = dynamic_cast<juce::FileChooserDialogBox*> (modal); window != nullptr && window != lastChooser)
+        if (auto* window = dynamic_cast<juce::FileChooserDialogBox*> (modal); window != nullptr && window != lastChooser.getComponent())
             handleChooser (*window);
-        else if (auto* box = dynamic_cast<juce::AlertWindow*> (modal); box != nullptr && box != lastBox)
+        else if (auto* box = dynamic_cast<juce::AlertWindow*> (modal); box != nullptr && box != lastBox.getComponent())
         {
             lastBox = box;
             boxes.add (box->getDescription()); // "title. message"
@@ -155,6 +156,7 @@ private:
         Mouse::pumpUntil (window, [&] { return list->getNumRowsOnScreen() > 0; }, 2000);
 
         ChooserSeen seen;
+        seen.title = window.getName();
         seen.root = browser->getRoot();
         if (auto* field = findWithin<juce::TextEditor> (*browser, [&] (juce::TextEditor& e) { return e.getParentComponent() == browser; }))
             seen.nameField = field->getText();
@@ -169,8 +171,8 @@ private:
 
     Act act;
     bool busy = false;
-    juce::Component* lastChooser = nullptr;
-    juce::Component* lastBox = nullptr;
+    // The windows handled last: null once closed, so that a new one at the same address is handled too.
+    juce::Component::SafePointer<juce::Component> lastChooser, lastBox;
     juce::uint32 giveUpAt = juce::Time::getMillisecondCounter() + 60000;
 };
 
