@@ -5,8 +5,6 @@
 #include "presets/PresetTransfer.h"
 #include "platform/Dialogs.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
