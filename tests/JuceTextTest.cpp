@@ -173,6 +173,16 @@ TEST (JuceText, TheFolderReaderGivesEachNameItsStrictReading)
     const auto folder = scratch.getFile();
     ASSERT_TRUE (folder.createDirectory());
     const auto folderPath = folder.getFullPathName().toStdString();
+    // Removed however the test ends; JUCE's deleteRecursively would leave the names that are not text.
+    struct RemovedAtEnd
+    {
+        std::string path;
+        ~RemovedAtEnd()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (path, ignored);
+        }
+    } removedAtEnd { folderPath };
     const auto& table = cases();
     auto nameOf = [] (char kind, size_t i) { return kind + std::to_string (i) + "-"; };
     for (size_t i = 0; i < table.size(); ++i)
@@ -211,7 +221,4 @@ TEST (JuceText, TheFolderReaderGivesEachNameItsStrictReading)
             EXPECT_EQ (file.exists(), isStrictUtf8 (table[i].bytes.data(), table[i].bytes.size())) << table[i].what;
         }
 
-    // JUCE's deleteRecursively would leave the names that are not text.
-    std::error_code ignored;
-    std::filesystem::remove_all (folderPath, ignored);
 }

@@ -296,6 +296,11 @@ TEST_F (PresetsTabTest, EveryChooserOpensOnAFolderOfNamesThatAreNotText)
     WindowDialogs windowDialogs;
     setDialogs (&windowDialogs);
     writePresetFile (documents().getChildFile ("Good.preset"), patternBytes (1));
+    struct RemovedAtEnd
+    {
+        juce::File folder;
+        ~RemovedAtEnd() { chooser_testing::removeAll (folder); }
+    } removedAtEnd { documents() };
     const auto notText = documents().getFullPathName().toStdString() + "/" + chooser_testing::notTextBytes();
     for (const char* extension : { ".preset", ".txt" })
         if (std::FILE* file = std::fopen ((notText + extension).c_str(), "w"))
@@ -346,7 +351,6 @@ TEST_F (PresetsTabTest, EveryChooserOpensOnAFolderOfNamesThatAreNotText)
     EXPECT_TRUE (driver.boxes.isEmpty()) << driver.boxes.joinIntoString ("\n");
     app.shutdown();
     setDialogs (&boxes);
-    chooser_testing::removeAll (documents());
 }
 
 // Export and Delete hand the dispatcher a list split at commas: a preset
