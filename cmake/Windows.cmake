@@ -20,14 +20,15 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # Windows' wide-character APIs everywhere (JUCE expects them).
 add_compile_definitions(UNICODE _UNICODE NOMINMAX)
 
-# quarzwell_windows_juce(TARGET): what JUCE's library needs on Windows: the
-# image libraries built for the target, and Windows' own libraries.
-function(quarzwell_windows_juce target)
-    target_include_directories(${target} PRIVATE "${QUARZWELL_TARGET_LIBS}/include")
-    target_link_libraries(${target} PUBLIC
-        "${QUARZWELL_TARGET_LIBS}/lib/libpng16.a" "${QUARZWELL_TARGET_LIBS}/lib/libjpeg.a" z
+# quarzwell_windows_juce(CORE GUI): what JUCE's two libraries need on Windows:
+# Windows' own libraries, and the image libraries built for the target.
+function(quarzwell_windows_juce core gui)
+    target_link_libraries(${core} PUBLIC
         winmm ws2_32 wininet version shlwapi ole32 oleaut32 uuid imm32 comdlg32 rpcrt4 comctl32
-        gdi32 user32 advapi32 shell32 setupapi dxgi dwmapi)
+        gdi32 user32 advapi32 shell32 setupapi z)
+    target_include_directories(${gui} PRIVATE "${QUARZWELL_TARGET_LIBS}/include")
+    target_link_libraries(${gui} PUBLIC
+        "${QUARZWELL_TARGET_LIBS}/lib/libpng16.a" "${QUARZWELL_TARGET_LIBS}/lib/libjpeg.a" z dxgi dwmapi)
 endfunction()
 
 # CLI11 is header-only; its Debian headers sit in /usr/include, which a
