@@ -47,9 +47,11 @@ INPUT mouse (DWORD flags, LONG dx = 0, LONG dy = 0, DWORD data = 0)
 
 void moveTo (int screenX, int screenY)
 {
-    // Absolute positions are given in 0 to 65535 across the primary screen.
+    // Absolute positions are given in 1/65536 of the primary screen, and the
+    // system takes the pixel below (dx * width / 65536, rounded down): the
+    // smallest dx that lands on the pixel, so it is never the one before.
     const int width = GetSystemMetrics (SM_CXSCREEN), height = GetSystemMetrics (SM_CYSCREEN);
-    const auto scaled = [] (int v, int size) { return (LONG) (((double) v * 65536.0 + size / 2) / size); };
+    const auto scaled = [] (int v, int size) { return (LONG) (((LONGLONG) v * 65536 + size - 1) / size); };
     send (mouse (MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, scaled (screenX, width), scaled (screenY, height)));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <cstdio>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,6 +12,8 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // Each line as it comes, for the log of a run that may be cut short.
+    std::setvbuf (stdout, nullptr, _IONBF, 0);
     // Ctrl-C and Ctrl-Break reach only processes that share a console: the
     // tests that send them to the tool need one, out of sight (the tool's
     // output still goes to the files the tests give it).
