@@ -31,6 +31,14 @@ function(quarzwell_windows_juce core gui)
         "${QUARZWELL_TARGET_LIBS}/lib/libpng16.a" "${QUARZWELL_TARGET_LIBS}/lib/libjpeg.a" z dxgi dwmapi)
 endfunction()
 
+# quarzwell_build_machine_tool(TARGET PATH): a program that the build runs
+# (the artwork generator, the release file writer), taken from the build
+# machine's build at PATH within it.
+function(quarzwell_build_machine_tool target path)
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${QUARZWELL_HOST_BUILD}/${path}")
+endfunction()
+
 # CLI11 is header-only; its Debian headers sit in /usr/include, which a
 # Windows compiler must never search: a copy of them alone.
 set(cli11_copy "${CMAKE_BINARY_DIR}/cli11-include")

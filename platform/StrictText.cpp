@@ -92,6 +92,14 @@ std::string utf8BytesFromUtf16 (const char16_t* units, size_t count)
     return bytes;
 }
 
+const char* firstEnvironmentVariableNotText()
+{
+    for (const char* name : environmentVariablesReadByJuce())
+        if (const auto value = environmentBytes (name); value && ! isStrictUtf8 (value->data(), value->size()))
+            return name;
+    return nullptr;
+}
+
 std::string startupTextNotUtf8 (int argc, const char* const* argv)
 {
     const auto arguments = programArguments (argc, argv);

@@ -53,6 +53,9 @@ int firstArgumentNotText (int argc, const char* const* argv);
 // when all are text.
 const char* firstEnvironmentVariableNotText();
 
+// Those variables on this system.
+std::vector<const char*> environmentVariablesReadByJuce();
+
 // What a program checks before JUCE starts: its arguments (programArguments)
 // and the variables above. Names the first that is not text ("argument 2", "the environment
 // variable HOME"), or is empty when all are.

@@ -23,14 +23,9 @@ std::optional<std::string> environmentBytes (const char* name)
     return std::nullopt;
 }
 
-const char* firstEnvironmentVariableNotText()
+std::vector<const char*> environmentVariablesReadByJuce()
 {
-    static const char* const readByJuce[] = { "HOME",           "TMPDIR",        "USER",       "LANG",
-                                              "JUCE_FONT_PATH", "XDG_DATA_HOME", "http_proxy", "KDE_FULL_SESSION" };
-    for (const char* name : readByJuce)
-        if (const auto value = environmentBytes (name); value && ! isStrictUtf8 (value->data(), value->size()))
-            return name;
-    return nullptr;
+    return { "HOME", "TMPDIR", "USER", "LANG", "JUCE_FONT_PATH", "XDG_DATA_HOME", "http_proxy", "KDE_FULL_SESSION" };
 }
 
 FolderListing listFiles (const juce::File& folder, const juce::String& suffix)

@@ -48,13 +48,9 @@ std::optional<std::string> environmentBytes (const char* name)
     return bytesOf (value.data(), length);
 }
 
-const char* firstEnvironmentVariableNotText()
+std::vector<const char*> environmentVariablesReadByJuce()
 {
-    static const char* const readByJuce[] = { "TEMP", "TMP", "USERPROFILE", "APPDATA", "LOCALAPPDATA", "PROGRAMDATA" };
-    for (const char* name : readByJuce)
-        if (const auto value = environmentBytes (name); value && ! isStrictUtf8 (value->data(), value->size()))
-            return name;
-    return nullptr;
+    return { "TEMP", "TMP", "USERPROFILE", "APPDATA", "LOCALAPPDATA", "PROGRAMDATA" };
 }
 
 FolderListing listFiles (const juce::File& folder, const juce::String& suffix)
