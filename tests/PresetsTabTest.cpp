@@ -1,4 +1,6 @@
+#ifndef _WIN32 // names that are not UTF-8 exist on Linux only
 #include "ChooserTestSupport.h"
+#endif
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -289,6 +291,7 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     app.shutdown();
 }
 
+#if ! JUCE_WINDOWS // names that are not UTF-8 exist on Linux only
 // Every chooser of the tab, opened with a real click on its button, on a
 // documents folder holding names that are not UTF-8 text (JUCE's own folder
 // reader overran the heap on them): each lists the folder, such names shown
@@ -356,6 +359,7 @@ TEST_F (PresetsTabTest, EveryChooserOpensOnAFolderOfNamesThatAreNotText)
     app.shutdown();
     setDialogs (&boxes);
 }
+#endif
 
 // Export and Delete hand the dispatcher a list split at commas: a preset
 // whose name holds one is refused with a word, and no name goes out in pieces.
