@@ -147,7 +147,9 @@ TEST (StrictText, Utf16BecomesUtf8AndAnUnpairedSurrogateIsRefused)
         const auto text = textFromOutside (bytes);
         ASSERT_EQ (text.has_value(), c.text.has_value()) << c.what;
         if (c.text)
+        {
             EXPECT_EQ (bytes, *c.text) << c.what;
+        }
     }
 }
 
