@@ -945,16 +945,6 @@ std::vector<TracedSet> setsInTrace (const juce::File& trace)
     return sets;
 }
 
-juce::Component* windowOpenedSince (const juce::Array<juce::Component*>& before)
-{
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-    {
-        auto* window = juce::Desktop::getInstance().getComponent (i);
-        if (! before.contains (window) && window->isShowing())
-            return window;
-    }
-    return nullptr;
-}
 } // namespace
 
 TEST_F (ApplicationTest, TheValueMenuAndTheWheelEachSendExactlyOneMessage)
@@ -976,7 +966,7 @@ TEST_F (ApplicationTest, TheValueMenuAndTheWheelEachSendExactlyOneMessage)
         before.add (juce::Desktop::getInstance().getComponent (i));
     Mouse::rightClick (chooser.getMidiInButton());
     juce::Component* menu = nullptr;
-    ASSERT_TRUE (waitUntil ([&] { return (menu = windowOpenedSince (before)) != nullptr; })) << "no menu";
+    ASSERT_TRUE (waitUntil ([&] { return (menu = gui_testing::windowOpenedSince (before)) != nullptr; })) << "no menu";
     gui_testing::pump (300); // the menu takes no click in its first moments
     ASSERT_GT (menu->getNumChildComponents(), 6);
     app.setLastActiveSenseTime (now());

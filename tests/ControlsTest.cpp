@@ -589,28 +589,6 @@ SettingButton& settingButton (const ControlRow& row, GUIParametersTab& tab)
 }
 
 // The windows on the desktop now, to find the one a right-click opens.
-juce::Array<juce::Component*> desktopWindows()
-{
-    juce::Array<juce::Component*> windows;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        windows.add (juce::Desktop::getInstance().getComponent (i));
-    return windows;
-}
-
-// A window that came up since `before` and takes clicks: on Windows JUCE puts
-// drop shadows around a menu, windows of their own that take none.
-juce::Component* newWindowSince (const juce::Array<juce::Component*>& before)
-{
-    for (auto* window : desktopWindows())
-    {
-        bool takesClicks = false, childrenTakeClicks = false;
-        window->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
-        if (! before.contains (window) && window->isShowing() && (takesClicks || childrenTakeClicks))
-            return window;
-    }
-    return nullptr;
-}
-
 // The tab with the menu over it, as they stand on the screen.
 juce::Image tabWithMenu (GUIParametersTab& tab, juce::Component& menu)
 {
@@ -707,7 +685,7 @@ TEST (DirectControl, ARightClickOpensTheMenuAndAChoiceSendsOneMessage)
 
         Mouse::rightClick (button);
         juce::Component* menu = nullptr;
-        ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return (menu = newWindowSince (before)) != nullptr; }, 5000))
+        ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return (menu = windowOpenedSince (before)) != nullptr; }, 5000))
             << "no menu";
         pump (300); // the menu takes no click in its first moments
         saveImage (tabWithMenu (rig.tab, *menu), outputFolder ("controls").getChildFile (juce::String ("value-menu-") + c.row + ".png"));
@@ -724,7 +702,7 @@ TEST (DirectControl, ARightClickOpensTheMenuAndAChoiceSendsOneMessage)
         ASSERT_GT (index, 0);
         ASSERT_GT (menu->getNumChildComponents(), index);
         Mouse::click (*menu->getChildComponent (index));
-        ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return newWindowSince (before) == nullptr; }, 5000))
+        ASSERT_TRUE (Mouse::pumpUntil (rig.tab, [&] { return windowOpenedSince (before) == nullptr; }, 5000))
             << "the menu stays up";
         pump (60);
         expectOutcome (rig, row, c.start, c.expected, "after the choice");
@@ -898,7 +876,7 @@ TEST (DirectControl, DisabledControlsLookDimmedAndTakeNothing)
         Mouse::turnWheel (button, true);
         button.grabKeyboardFocus();
         pump (100);
-        EXPECT_EQ (newWindowSince (before), nullptr) << "no menu";
+        EXPECT_EQ (windowOpenedSince (before), nullptr) << "no menu";
         EXPECT_FALSE (button.hasKeyboardFocus (false));
         EXPECT_EQ (row.value (rig.tab), value);
     }

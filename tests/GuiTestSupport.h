@@ -346,4 +346,26 @@ struct WhenThen : public juce::Timer
     std::function<void()> action;
     bool done = false;
 };
+// The windows on the desktop now.
+inline juce::Array<juce::Component*> desktopWindows()
+{
+    juce::Array<juce::Component*> windows;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        windows.add (juce::Desktop::getInstance().getComponent (i));
+    return windows;
+}
+
+// A window that came up since `before` and takes clicks (a menu, a box): on
+// Windows JUCE puts drop shadows around a menu, windows of their own that take none.
+inline juce::Component* windowOpenedSince (const juce::Array<juce::Component*>& before)
+{
+    for (auto* window : desktopWindows())
+    {
+        bool takesClicks = false, childrenTakeClicks = false;
+        window->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+        if (! before.contains (window) && window->isShowing() && (takesClicks || childrenTakeClicks))
+            return window;
+    }
+    return nullptr;
+}
 } // namespace gui_testing

@@ -76,20 +76,25 @@ bool SingleInstanceChannel::listen (std::function<void (const juce::String&)> on
 
 void SingleInstanceChannel::acceptLoop()
 {
-    const HANDLE event = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+    // An event of its own for each operation: a late signal of one can never
+    // end the wait for the next.
+    struct Operation
+    {
+        Operation() { overlapped.hEvent = CreateEventW (nullptr, TRUE, FALSE, nullptr); }
+        ~Operation() { CloseHandle (overlapped.hEvent); }
+        OVERLAPPED overlapped {};
+    };
     while (! stopping)
     {
-        OVERLAPPED connecting {};
-        connecting.hEvent = event;
-        ResetEvent (event);
-        bool connected = ConnectNamedPipe (pipe, &connecting) != 0;
-        if (! connected)
+        bool connected = false;
         {
-            const auto error = GetLastError();
-            if (error == ERROR_PIPE_CONNECTED)
+            Operation connecting;
+            if (ConnectNamedPipe (pipe, &connecting.overlapped))
                 connected = true;
-            else if (error == ERROR_IO_PENDING)
-                connected = finish (pipe, connecting, stopEvent, INFINITE).has_value();
+            else if (GetLastError() == ERROR_PIPE_CONNECTED)
+                connected = true;
+            else if (GetLastError() == ERROR_IO_PENDING)
+                connected = finish (pipe, connecting.overlapped, stopEvent, INFINITE).has_value();
         }
         if (stopping)
             break;
@@ -98,19 +103,14 @@ void SingleInstanceChannel::acceptLoop()
         char buffer[1024];
         while (connected && message.size() < maxMessage)
         {
-            OVERLAPPED reading {};
-            reading.hEvent = event;
-            ResetEvent (event);
-            // Done at once or later, the count comes from the operation's result.
-            if (! ReadFile (pipe, buffer, sizeof (buffer), nullptr, &reading) && GetLastError() != ERROR_IO_PENDING)
+            Operation reading;
+            if (! ReadFile (pipe, buffer, sizeof (buffer), nullptr, &reading.overlapped)
+                && GetLastError() != ERROR_IO_PENDING)
                 break; // the client has closed its end, or failed
-            const auto moved = finish (pipe, reading, stopEvent, clientTimeoutMs);
-            if (! moved)
+            const auto moved = finish (pipe, reading.overlapped, stopEvent, clientTimeoutMs);
+            if (! moved || *moved == 0)
                 break;
-            const DWORD got = *moved;
-            if (got == 0)
-                break;
-            message.append (buffer, got);
+            message.append (buffer, *moved);
         }
         DisconnectNamedPipe (pipe);
         // Any program of this user may connect: what is not text is not ours.
@@ -118,19 +118,19 @@ void SingleInstanceChannel::acceptLoop()
         if (! stopping && handler && text)
             handler (*text);
     }
-    CloseHandle (event);
 }
 
 bool SingleInstanceChannel::sendToRunningInstance (const juce::String& message) const
 {
     HANDLE client = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 3 && client == INVALID_HANDLE_VALUE; ++attempt)
+    for (int attempt = 0; attempt < 4 && client == INVALID_HANDLE_VALUE; ++attempt)
     {
         client = CreateFileW (pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        // Busy: the running instance is between two clients.
-        if (client == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_PIPE_BUSY
-                                               || ! WaitNamedPipeW (pipeName.c_str(), clientTimeoutMs)))
-            return false;
+        if (client == INVALID_HANDLE_VALUE && GetLastError() != ERROR_PIPE_BUSY)
+            return false; // nobody listens
+        // Busy: the running instance is with another client, for a while at most.
+        if (client == INVALID_HANDLE_VALUE)
+            WaitNamedPipeW (pipeName.c_str(), clientTimeoutMs);
     }
     if (client == INVALID_HANDLE_VALUE)
         return false;
