@@ -114,8 +114,10 @@ void SingleInstanceChannel::acceptLoop()
         }
         DisconnectNamedPipe (pipe);
         // Any program of this user may connect: what is not text is not ours.
+        // Nor is nothing: every start sends at least the program's name (and
+        // Wine ends a pending connect when another start fails to make the pipe).
         const auto text = textFromOutside (message);
-        if (! stopping && handler && text)
+        if (! stopping && handler && text && text->isNotEmpty())
             handler (*text);
     }
 }
