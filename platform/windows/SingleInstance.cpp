@@ -60,6 +60,11 @@ SingleInstanceChannel::~SingleInstanceChannel()
 
 bool SingleInstanceChannel::listen (std::function<void (const juce::String&)> onMessage)
 {
+    // A running instance's pipe is there (free, or busy with a client): this
+    // is a later start. Asked before making the pipe, because under Wine a
+    // failed attempt to make it ends the running instance's wait for a client.
+    if (WaitNamedPipeW (pipeName.c_str(), 1) || GetLastError() == ERROR_SEM_TIMEOUT)
+        return false;
     // The first instance of the pipe is ours alone: a second start's listen fails.
     const HANDLE created = CreateNamedPipeW (pipeName.c_str(),
                                              PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
