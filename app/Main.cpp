@@ -1,4 +1,5 @@
 #include "DetectionWindow.h"
+#include "PanelLook.h"
 #include "QuarzwellApplication.h"
 #include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
@@ -18,7 +19,7 @@ std::unique_ptr<InstalledPorts> ports;
 juce::JUCEApplicationBase* createApplication()
 {
     ports = installPortsFromEnvironment();
-    static WindowDialogs windowDialogs;
+    static WindowDialogs windowDialogs (&panel_look::get());
     setDialogs (&windowDialogs);
     HWDetector::showDetectionWindows();
     HWUpdater::showUpdateWindows();

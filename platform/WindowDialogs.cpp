@@ -1,5 +1,7 @@
 #include "WindowDialogs.h"
 
+#include "DialogParts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -18,18 +20,15 @@ juce::MessageBoxIconType iconType (DialogIcon icon)
 }
 } // namespace
 
-int WindowDialogs::runBox (DialogIcon icon, const juce::String& title, const juce::String& message,
-                           const juce::StringArray& buttons)
+int WindowDialogs::runModal (juce::Component& window)
 {
     if (closing)
         return 0;
-    // The box JUCE's own message boxes show on this system, kept at hand so
-    // that a close of the program can take it down.
-    std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        title, message, buttons[0], buttons[1], buttons[2], iconType (icon), buttons.size(), nullptr));
-    openBoxes.add (box.get());
-    const int result = box->runModalLoop();
-    openBoxes.removeFirstMatchingValue (box.get());
+    window.setLookAndFeel (look);
+    // kept at hand, so that a close of the program can take it down
+    openBoxes.add (&window);
+    const int result = window.runModalLoop();
+    openBoxes.removeFirstMatchingValue (&window);
     return closing ? 0 : result;
 }
 
@@ -43,17 +42,21 @@ void WindowDialogs::closeAll()
 
 void WindowDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    runBox (icon, title, message, { TRANS ("OK") });
+    AnswerBox box (iconType (icon), title, message, { { TRANS ("OK"), 0 } }, 0);
+    runModal (box);
 }
 
 bool WindowDialogs::showOkCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    return runBox (icon, title, message, { TRANS ("OK"), TRANS ("Cancel") }) == 1;
+    AnswerBox box (iconType (icon), title, message, { { TRANS ("OK"), 1 }, { TRANS ("Cancel"), 0 } }, 1);
+    return runModal (box) == 1;
 }
 
 Dialogs::Answer WindowDialogs::showYesNoCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    return (Answer) runBox (icon, title, message, { TRANS ("Yes"), TRANS ("No"), TRANS ("Cancel") });
+    AnswerBox box (iconType (icon), title, message,
+                   { { TRANS ("Yes"), yes }, { TRANS ("No"), no }, { TRANS ("Cancel"), cancel } }, yes);
+    return (Answer) runModal (box);
 }
 
 juce::Array<juce::File> WindowDialogs::chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
@@ -106,26 +109,19 @@ bool WindowDialogs::askForName (const juce::String& title, const juce::String&, 
 void WindowDialogs::showAddress (DialogIcon icon, const juce::String& title, const juce::String& message,
                                  const juce::String& address)
 {
-    // The address in a read-only field as wide as the address, selected, so
-    // that Ctrl+C copies it; "Copy" puts it on the clipboard and closes the box.
-    juce::AlertWindow box (title, message, iconType (icon));
+    // The address in a read-only field as wide as the address, selected and
+    // with the focus, so that Ctrl+C copies it; "Copy" puts it on the
+    // clipboard and closes the box; Return there is OK.
+    AnswerBox box (iconType (icon), title, message, { { "Copy", copyButtonResult }, { TRANS ("OK"), 0 } }, 0);
     juce::TextEditor field;
     field.setReadOnly (true);
     field.setCaretVisible (true);
     field.setText (address, false);
+    field.selectAll();
+    field.setExplicitFocusOrder (1);
     const auto font = field.getFont();
     field.setSize (juce::jlimit (200, 700, font.getStringWidth (address) + 24), (int) font.getHeight() + 10);
     box.addCustomComponent (&field);
-    box.addButton ("Copy", copyButtonResult);
-    box.addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    // once the box is up
-    juce::MessageManager::callAsync ([safeField = juce::Component::SafePointer<juce::TextEditor> (&field)] {
-        if (safeField != nullptr)
-        {
-            safeField->grabKeyboardFocus();
-            safeField->selectAll();
-        }
-    });
-    if (box.runModalLoop() == copyButtonResult)
+    if (runModal (box) == copyButtonResult)
         juce::SystemClipboard::copyTextToClipboard (address);
 }

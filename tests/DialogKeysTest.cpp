@@ -1,0 +1,130 @@
+#include "KeyboardTestSupport.h"
+
+#include "app/PanelLook.h"
+#include "platform/WindowDialogs.h"
+
+#include <gtest/gtest.h>
+
+// Every box of the window program under a window manager, answered with real
+// keys as a musician answers it: Return takes the button that has the focus
+// (the first one when the box opens), Escape and the manager's close are the
+// cautious answer, Tab moves between the buttons.
+using keyboard_testing::OnDialog;
+
+namespace
+{
+using Keys = std::function<void (juce::TopLevelWindow&)>;
+
+Keys tap (std::initializer_list<unsigned long> keys)
+{
+    const std::vector<unsigned long> sequence (keys);
+    return [sequence] (juce::TopLevelWindow&) { keyboard_testing::tapAll (sequence); };
+}
+
+// A key, a picture of the window (under test-output/), another key.
+Keys tapWithPicture (unsigned long first, const char* picture, unsigned long second)
+{
+    return [=] (juce::TopLevelWindow& window) {
+        keyboard_testing::tapAll ({ first });
+        keyboard_testing::pump (60);
+        gui_testing::saveImage (gui_testing::render (window), gui_testing::outputFolder().getChildFile (juce::String (picture) + ".png"));
+        keyboard_testing::tapAll ({ second });
+    };
+}
+
+const Keys closeIt = [] (juce::TopLevelWindow& window) { keyboard_testing::closeThroughWindowManager (window); };
+
+// One kind of box, with its answer as a number: OK/Cancel as 1/0, Yes/No/
+// Cancel as Dialogs numbers them, a box that only closes as 0.
+struct Box
+{
+    const char* title;
+    std::function<int (WindowDialogs&)> show;
+};
+
+const Box okCancel { "Delete presets :", [] (WindowDialogs& d) {
+                        return d.showOkCancel (DialogIcon::question, "Delete presets :", "Delete these presets?") ? 1 : 0;
+                    } };
+const Box yesNoCancel { "Overwrite preset :", [] (WindowDialogs& d) {
+                           return (int) d.showYesNoCancel (DialogIcon::question, "Overwrite preset :", "Overwrite it?");
+                       } };
+const Box message { "Connection", [] (WindowDialogs& d) {
+                       d.showMessage (DialogIcon::warning, "Connection", "Quarzwell has been disconnected !");
+                       return 0;
+                   } };
+// 1 when the address was copied.
+const Box address { "Web page", [] (WindowDialogs& d) {
+                       const juce::String url ("https://quarzwell.example.org/connection");
+                       juce::SystemClipboard::copyTextToClipboard ("something else");
+                       d.showAddress (DialogIcon::warning, "Web page", "No web browser could be started.", url);
+                       return juce::SystemClipboard::getTextFromClipboard() == url ? 1 : 0;
+                   } };
+
+struct BoxCase
+{
+    const char* what;
+    const Box& box;
+    Keys keys;
+    int expected;
+};
+} // namespace
+
+TEST (DialogKeys, EachBoxAnswersReturnEscapeTabAndTheWindowManagersClose)
+{
+    const BoxCase cases[] = {
+        { "OK/Cancel, Return", okCancel, tap ({ XK_Return }), 1 },
+        { "OK/Cancel, Escape", okCancel, tap ({ XK_Escape }), 0 },
+        { "OK/Cancel, Tab to Cancel, Return", okCancel, tap ({ XK_Tab, XK_Return }), 0 },
+        { "OK/Cancel, the manager's close", okCancel, closeIt, 0 },
+        { "Yes/No/Cancel, Return", yesNoCancel, tap ({ XK_Return }), Dialogs::yes },
+        { "Yes/No/Cancel, Escape", yesNoCancel, tap ({ XK_Escape }), Dialogs::cancel },
+        { "Yes/No/Cancel, Tab to No, Return", yesNoCancel, tapWithPicture (XK_Tab, "keyboard-focus-on-no", XK_Return), Dialogs::no },
+        { "Yes/No/Cancel, Tab to Cancel, Return", yesNoCancel, tap ({ XK_Tab, XK_Tab, XK_Return }), Dialogs::cancel },
+        { "Yes/No/Cancel, the manager's close", yesNoCancel, closeIt, Dialogs::cancel },
+        { "message, Return", message, tap ({ XK_Return }), 0 },
+        { "message, Escape", message, tap ({ XK_Escape }), 0 },
+        { "message, the manager's close", message, closeIt, 0 },
+        { "address, Return", address, tap ({ XK_Return }), 0 },
+        { "address, Escape", address, tap ({ XK_Escape }), 0 },
+        { "address, Tab to Copy, Return", address, tap ({ XK_Tab, XK_Return }), 1 },
+        { "address, the manager's close", address, closeIt, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WindowDialogs windowDialogs (&panel_look::get());
+        OnDialog on (c.box.title, c.keys);
+        const int answer = c.box.show (windowDialogs);
+        EXPECT_TRUE (on.closedByIt()) << on.problem();
+        EXPECT_EQ (answer, c.expected);
+    }
+}
+
+// Escape cancels every chooser, whichever of its parts has the focus when it opens.
+TEST (DialogKeys, EscapeCancelsEachChooser)
+{
+    const auto folder = juce::File::createTempFile ("choosers");
+    folder.createDirectory();
+    const auto proposal = folder.getChildFile ("Slot 000.preset");
+    proposal.replaceWithText ("x");
+
+    struct Case
+    {
+        const char* title;
+        std::function<bool (WindowDialogs&)> choseSomething;
+    };
+    const Case cases[] = {
+        { "Import presets :", [&] (WindowDialogs& d) { return ! d.chooseFilesToOpen ("Import presets :", folder, "*.preset").isEmpty(); } },
+        { "Export presets :", [&] (WindowDialogs& d) { return d.chooseFolder ("Export presets :", folder) != juce::File(); } },
+        { "Back up settings :", [&] (WindowDialogs& d) { return d.chooseFileToSave ("Back up settings :", proposal, "*.txt") != juce::File(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        OnDialog on (c.title, tap ({ XK_Escape }));
+        WindowDialogs windowDialogs (&panel_look::get());
+        EXPECT_FALSE (c.choseSomething (windowDialogs));
+        EXPECT_TRUE (on.closedByIt()) << on.problem();
+    }
+    folder.deleteRecursively();
+}
