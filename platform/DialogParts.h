@@ -30,3 +30,35 @@ public:
 private:
     juce::String defaultButton;
 };
+
+// What the name dialog of copy and rename holds: a prompt, the name field with
+// the name selected (typing replaces it), OK and Cancel. Return in the field
+// is OK and Escape is Cancel. OK is greyed while the name is blank.
+class NameForm : public juce::Component
+{
+public:
+    // How the dialog ends: OK, or every way of cancelling (Cancel, Escape, the
+    // window's close button, the program closing).
+    enum Result { cancelled = 0, accepted = 1 };
+
+    NameForm (const juce::String& prompt, const juce::String& name);
+
+    juce::String getTypedName() const { return field.getText(); }
+
+    juce::Label& getPrompt() noexcept { return prompt; }
+    juce::TextEditor& getField() noexcept { return field; }
+    juce::TextButton& getOkButton() noexcept { return okButton; }
+    juce::TextButton& getCancelButton() noexcept { return cancelButton; }
+
+    void resized() override;
+    void lookAndFeelChanged() override;
+    void paintOverChildren (juce::Graphics&) override;
+    void focusOfChildComponentChanged (FocusChangeType) override { repaint(); }
+
+private:
+    void finish (Result);
+
+    juce::Label prompt;
+    juce::TextEditor field;
+    juce::TextButton okButton { "OK" }, cancelButton { "Cancel" };
+};

@@ -85,24 +85,31 @@ juce::File WindowDialogs::chooseFileToSave (const juce::String& title, const juc
     return {};
 }
 
-bool WindowDialogs::askForName (const juce::String& title, const juce::String&, juce::String& name)
+bool WindowDialogs::askForName (const juce::String& title, const juce::String& message, juce::String& name)
 {
-    // A black, fixed-size window holding the text; Escape or the close button
-    // end it, and the flow goes on with the text however it was closed.
-    juce::TextEditor editor;
-    editor.setSize (240, 120);
-    editor.setText (name, false);
+    NameForm form (message.isNotEmpty() ? message : juce::String ("Name:"), name);
+    const auto formSize = form.getBounds();
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colours::black;
-    options.content.setNonOwned (&editor);
+    options.content.setNonOwned (&form);
     options.escapeKeyTriggersCloseButton = true;
     options.resizable = false;
     options.componentToCentreAround = juce::TopLevelWindow::getActiveTopLevelWindow();
-    options.runModal();
+    std::unique_ptr<juce::DialogWindow> window (options.create());
+    // Sized again once the desktop's title bar has replaced JUCE's own, which
+    // would otherwise leave its height as a gap in the form.
+    window->setContentComponentSize (formSize.getWidth(), formSize.getHeight());
+    window->centreAroundComponent (options.componentToCentreAround, window->getWidth(), window->getHeight());
+    // The window hands the keyboard focus on to the field.
+    window->setWantsKeyboardFocus (false);
+    window->setBackgroundColour ((look != nullptr ? *look : juce::LookAndFeel::getDefaultLookAndFeel())
+                                     .findColour (juce::AlertWindow::backgroundColourId));
 
-    name = editor.getText();
+    // OK ends it with 1; Cancel, Escape and the close button with 0.
+    if (runModal (*window) != NameForm::accepted)
+        return false;
+    name = form.getTypedName();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "KeyboardTestSupport.h"
 
 #include "app/PanelLook.h"
+#include "platform/DialogParts.h"
 #include "platform/WindowDialogs.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,79 @@ TEST (DialogKeys, EachBoxAnswersReturnEscapeTabAndTheWindowManagersClose)
         EXPECT_TRUE (on.closedByIt()) << on.problem();
         EXPECT_EQ (answer, c.expected);
     }
+}
+
+// The name dialog of copy and rename: it opens with the name selected in the
+// field, so that typing replaces it; Return is OK, Escape and the close
+// button of its frame change nothing.
+TEST (DialogKeys, TheNameDialogTakesATypedNameOnlyOnOk)
+{
+    struct Case
+    {
+        const char* what;
+        Keys keys;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "Return", tap ({ XK_Return }), true },
+        { "Escape", tap ({ XK_Escape }), false },
+        { "the close button", closeIt, false },
+        { "Tab to OK, Return", tap ({ XK_Tab, XK_Return }), true },
+        { "Tab to Cancel, Return", tap ({ XK_Tab, XK_Tab, XK_Return }), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String shownName, selected;
+        bool fieldFocused = false;
+        OnDialog on ("Rename preset :", [&] (juce::TopLevelWindow& window) {
+            auto* form = dynamic_cast<NameForm*> (static_cast<juce::DialogWindow&> (window).getContentComponent());
+            ASSERT_NE (form, nullptr);
+            shownName = form->getField().getText();
+            selected = form->getField().getHighlightedText();
+            fieldFocused = form->getField().hasKeyboardFocus (false);
+            x_keyboard::type ("Warm Pad");
+            ASSERT_TRUE (gui_testing::Mouse::pumpUntil (window, [&] { return form->getTypedName() == "Warm Pad"; }, 5000))
+                << "typed: " << form->getTypedName();
+            if (c.accepted)
+                keyboard_testing::saveFramedPicture (window, "name-dialog-typed");
+            c.keys (window);
+        });
+        WindowDialogs windowDialogs (&panel_look::get());
+        juce::String name = "Bass";
+        const bool accepted = windowDialogs.askForName ("Rename preset :", {}, name);
+
+        EXPECT_TRUE (on.closedByIt()) << on.problem();
+        EXPECT_EQ (shownName, "Bass");
+        EXPECT_EQ (selected, "Bass");
+        EXPECT_TRUE (fieldFocused);
+        EXPECT_EQ (accepted, c.accepted);
+        EXPECT_EQ (name, c.accepted ? "Warm Pad" : "Bass");
+    }
+}
+
+// A blank name can't be taken: OK is greyed and Return waits for a name.
+TEST (DialogKeys, TheNameDialogWaitsForANameWhileTheFieldIsBlank)
+{
+    bool okWhileBlank = true, upAfterReturn = false;
+    OnDialog on ("Copy preset :", [&] (juce::TopLevelWindow& window) {
+        auto* form = dynamic_cast<NameForm*> (static_cast<juce::DialogWindow&> (window).getContentComponent());
+        ASSERT_NE (form, nullptr);
+        tap ({ XK_Delete, XK_Return }) (window);
+        okWhileBlank = form->getOkButton().isEnabled();
+        upAfterReturn = window.isCurrentlyModal (false) && form->getTypedName().isEmpty();
+        gui_testing::saveImage (gui_testing::render (window), gui_testing::outputFolder().getChildFile ("name-dialog-blank.png"));
+        x_keyboard::type ("Pad 2");
+        ASSERT_TRUE (gui_testing::Mouse::pumpUntil (window, [&] { return form->getTypedName() == "Pad 2"; }, 5000));
+        tap ({ XK_Return }) (window);
+    });
+    WindowDialogs windowDialogs (&panel_look::get());
+    juce::String name = "Pad";
+    EXPECT_TRUE (windowDialogs.askForName ("Copy preset :", {}, name));
+    EXPECT_TRUE (on.closedByIt()) << on.problem();
+    EXPECT_FALSE (okWhileBlank);
+    EXPECT_TRUE (upAfterReturn);
+    EXPECT_EQ (name, "Pad 2");
 }
 
 // Escape cancels every chooser, whichever of its parts has the focus when it opens.
