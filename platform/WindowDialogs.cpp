@@ -119,8 +119,8 @@ void WindowDialogs::showAddress (DialogIcon icon, const juce::String& title, con
     // The address in a read-only field as wide as the address, selected and
     // with the focus, so that Ctrl+C copies it; "Copy" puts it on the
     // clipboard and closes the box; Return there is OK.
+    juce::TextEditor field; // outlives the box that shows it
     AnswerBox box (iconType (icon), title, message, { { "Copy", copyButtonResult }, { TRANS ("OK"), 0 } }, 0);
-    juce::TextEditor field;
     field.setReadOnly (true);
     field.setCaretVisible (true);
     field.setText (address, false);
