@@ -2,6 +2,7 @@
 
 #include "app/PanelLook.h"
 #include "platform/DialogParts.h"
+#include "platform/Places.h"
 #include "platform/WindowDialogs.h"
 
 #include <gtest/gtest.h>
@@ -177,10 +178,12 @@ TEST (DialogKeys, TheNameDialogWaitsForANameWhileTheFieldIsBlank)
 // Escape cancels every chooser, whichever of its parts has the focus when it opens.
 TEST (DialogKeys, EscapeCancelsEachChooser)
 {
-    const auto folder = juce::File::createTempFile ("choosers");
-    folder.createDirectory();
-    const auto proposal = folder.getChildFile ("Slot 000.preset");
-    proposal.replaceWithText ("x");
+    // The choosers open in a documents folder of the test's own, with a file to choose.
+    const auto root = juce::File::createTempFile ("choosers");
+    FolderPlaces folders (root);
+    folders.documentsFolder().createDirectory();
+    folders.documentsFolder().getChildFile ("Bass.preset").replaceWithText ("x");
+    setPlaces (&folders);
 
     struct Case
     {
@@ -188,9 +191,16 @@ TEST (DialogKeys, EscapeCancelsEachChooser)
         std::function<bool (WindowDialogs&)> choseSomething;
     };
     const Case cases[] = {
-        { "Import presets :", [&] (WindowDialogs& d) { return ! d.chooseFilesToOpen ("Import presets :", folder, "*.preset").isEmpty(); } },
-        { "Export presets :", [&] (WindowDialogs& d) { return d.chooseFolder ("Export presets :", folder) != juce::File(); } },
-        { "Back up settings :", [&] (WindowDialogs& d) { return d.chooseFileToSave ("Back up settings :", proposal, "*.txt") != juce::File(); } },
+        { "Import presets :", [] (WindowDialogs& d) {
+             return ! d.chooseFilesToOpen ("Import presets :", ChooserKind::presetFiles, "*.preset").isEmpty();
+         } },
+        { "Export presets :", [] (WindowDialogs& d) {
+             return d.chooseFolder ("Export presets :", ChooserKind::exportFolder) != juce::File();
+         } },
+        { "Back up settings :", [] (WindowDialogs& d) {
+             return d.chooseFileToSave ("Back up settings :", ChooserKind::settingsBackup, "settings.txt", "*.txt")
+                    != juce::File();
+         } },
     };
     for (const auto& c : cases)
     {
@@ -200,5 +210,6 @@ TEST (DialogKeys, EscapeCancelsEachChooser)
         EXPECT_FALSE (c.choseSomething (windowDialogs));
         EXPECT_TRUE (on.closedByIt()) << on.problem();
     }
-    folder.deleteRecursively();
+    setPlaces (nullptr);
+    root.deleteRecursively();
 }
