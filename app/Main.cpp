@@ -64,8 +64,8 @@ int main (int argc, char* argv[])
             instanceChannel = &channel;
             break;
         case SingleInstanceChannel::Start::unguarded:
-            std::fprintf (stderr, "Quarzwell Connection: other users hold the names of its single-instance channel; "
-                                  "it runs without one.\n");
+            std::fprintf (stderr, "Quarzwell Connection: no single-instance channel could be had (other users hold "
+                                  "its names, or no socket could be made); this start runs without one.\n");
             break;
     }
 
