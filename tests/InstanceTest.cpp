@@ -155,6 +155,17 @@ std::vector<std::string> rootCommand (const juce::File& trace)
     return { "env", "QUARZWELL_SIMULATOR=trace=" + trace.getFullPathName().toStdString(), QUARZWELL_PROGRAM };
 }
 
+// Whether a socket of this machine listens on the abstract name (shown as
+// "@name" in the kernel's list), looked at without connecting to it.
+bool someoneListensOn (const std::string& name)
+{
+    const auto sockets = juce::StringArray::fromLines (juce::File ("/proc/net/unix").loadFileAsString());
+    for (const auto& line : sockets)
+        if (line.endsWith (" @" + juce::String (name)))
+            return true;
+    return false;
+}
+
 class InstanceTest : public ::testing::Test
 {
 protected:
@@ -223,15 +234,19 @@ TEST_F (InstanceTest, AMusiciansOpenProgramHearsNothingFromTheTests)
     const auto musiciansTrace = folder.getChildFile ("musician.trace");
     const auto testsTrace = folder.getChildFile ("tests.trace");
 
-    // The musician's program: no identity given.
+    // The musician's program: no identity given. On a computer where one is
+    // open already (another suite of an older version, say) there is no
+    // place for it.
+    const SingleInstanceChannel defaultChannel ("Quarzwell Connection", {});
+    if (someoneListensOn (defaultChannel.firstAddress()))
+        GTEST_SKIP() << "a program with the default identity is open on this computer already";
     std::unique_ptr<ProgramProcess> musician;
     {
         const ScopedEnvironment defaultIdentity (SingleInstanceChannel::identityVariable, nullptr);
         musician = std::make_unique<ProgramProcess> (rootCommand (musiciansTrace));
     }
     ASSERT_TRUE (waitUntil ([&] { return settingsWereRead (musiciansTrace); }, 60000))
-        << (musician->isRunning() ? "" : "it quit: a program with the default identity is open on this computer already")
-        << musiciansTrace.loadFileAsString();
+        << (musician->isRunning() ? "" : "it quit") << musiciansTrace.loadFileAsString();
 
     // A program started as the tests start theirs runs beside it.
     ASSERT_EQ (std::string (std::getenv (SingleInstanceChannel::identityVariable)), test_instance::identity());

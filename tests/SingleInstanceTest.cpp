@@ -222,9 +222,12 @@ TEST (SingleInstance, AMessageFromAnotherUserIsNotRead)
     const pid_t intruder = fork();
     if (intruder == 0)
     {
+        // The channel may close the connection before the bytes go: no SIGPIPE for that.
         const int fd = other_user::becomeInChild() ? socket (AF_UNIX, SOCK_STREAM, 0) : -1;
-        const bool sent = fd >= 0 && connect (fd, (const sockaddr*) &address, length) == 0 && write (fd, "intruder", 8) == 8;
-        _exit (sent ? 0 : 1);
+        const bool connected = fd >= 0 && connect (fd, (const sockaddr*) &address, length) == 0;
+        if (connected)
+            (void) ! send (fd, "intruder", 8, MSG_NOSIGNAL);
+        _exit (connected ? 0 : 1);
     }
     int status = 0;
     ASSERT_TRUE (waitForChild (intruder, status));
