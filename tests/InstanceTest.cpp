@@ -9,18 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
-using program_testing::findWindow;
-using program_testing::run;
+using program_testing::findWindows;
+using program_testing::ProgramProcess;
 using program_testing::settingsWereRead;
 using testing_support::waitUntil;
 
@@ -30,71 +25,6 @@ const char* const multipleInstance = "^Multiple instance$";
 // What JUCE's own guard left in the shared temporary folders.
 const juce::StringArray juceLockFiles { "/tmp/juceAppLock_Quarzwell Connection",
                                         "/var/tmp/juceAppLock_Quarzwell Connection" };
-
-// One start of the program: `command` runs it (setpriv and env in front of it
-// for another user or other variables); killed at the end if still running.
-class ProgramProcess
-{
-public:
-    explicit ProgramProcess (const std::vector<std::string>& command)
-    {
-        std::vector<char*> argv;
-        for (auto& word : command)
-            argv.push_back (const_cast<char*> (word.c_str()));
-        argv.push_back (nullptr);
-        if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-    }
-
-    ~ProgramProcess()
-    {
-        if (isRunning())
-            kill (pid, SIGKILL);
-        if (pid > 0 && ! ended)
-            waitpid (pid, &status, 0);
-    }
-
-    bool isRunning()
-    {
-        if (pid <= 0 || ended)
-            return false;
-        ended = waitpid (pid, &status, WNOHANG) == pid;
-        return ! ended;
-    }
-
-    // It ended by itself within `ms`, with exit code 0.
-    bool endsWell (int ms)
-    {
-        return waitUntil ([&] { return ! isRunning(); }, ms) && ended && WIFEXITED (status) && WEXITSTATUS (status) == 0;
-    }
-
-    pid_t pid = -1;
-
-private:
-    bool ended = false;
-    int status = 0;
-};
-
-// The processes whose windows have this title.
-std::vector<int> pidsOfWindows (const juce::String& titlePattern)
-{
-    std::vector<int> pids;
-    juce::ChildProcess search;
-    if (! search.start ({ "xdotool", "search", "--onlyvisible", "--name", titlePattern }))
-        return pids;
-    const auto windows = juce::StringArray::fromLines (search.readAllProcessOutput().trim());
-    search.waitForProcessToFinish (10000);
-    for (const auto& window : windows)
-        if (const auto pid = run ({ "xdotool", "getwindowpid", window }).getIntValue(); pid > 0)
-            pids.push_back (pid);
-    return pids;
-}
-
-bool hasWindow (const juce::String& titlePattern, int pid)
-{
-    const auto pids = pidsOfWindows (titlePattern);
-    return std::find (pids.begin(), pids.end(), pid) != pids.end();
-}
 
 // The files that a process holds open.
 juce::StringArray openFilesOf (int pid)
@@ -212,14 +142,13 @@ TEST_F (InstanceTest, EachUsersSecondStartHandsOverToItsOwnFirstWhoeverRanItBefo
     const auto nobodysSecondTrace = nobody.home.getChildFile ("second.trace");
     ProgramProcess nobodysSecond (nobody.command (nobodysSecondTrace));
     EXPECT_TRUE (nobodysSecond.endsWell (60000)) << "nobody's second start must quit";
-    EXPECT_TRUE (waitUntil ([&] { return hasWindow (multipleInstance, nobodysFirst.pid); }, 30000));
+    EXPECT_TRUE (waitUntil ([&] { return findWindows (multipleInstance, nobodysFirst.pid).size() == 1; }, 30000));
 
     const auto rootSecondTrace = nobody.home.getChildFile ("root-second.trace");
     ProgramProcess rootSecond (rootCommand (rootSecondTrace));
     EXPECT_TRUE (rootSecond.endsWell (60000)) << "root's second start must quit";
-    EXPECT_TRUE (waitUntil ([&] { return hasWindow (multipleInstance, rootFirst.pid); }, 30000));
-
-    EXPECT_EQ (pidsOfWindows (multipleInstance).size(), 2u) << "one box for each user's first program";
+    EXPECT_TRUE (waitUntil ([&] { return findWindows (multipleInstance, rootFirst.pid).size() == 1; }, 30000));
+    EXPECT_EQ (findWindows (multipleInstance, nobodysFirst.pid).size(), 1) << "one box for each user's first program";
     EXPECT_TRUE (rootFirst.isRunning() && nobodysFirst.isRunning());
     EXPECT_EQ (nobodysSecondTrace.loadFileAsString() + rootSecondTrace.loadFileAsString(), "");
 
@@ -254,7 +183,7 @@ TEST_F (InstanceTest, AMusiciansOpenProgramHearsNothingFromTheTests)
     EXPECT_TRUE (waitUntil ([&] { return settingsWereRead (testsTrace); }, 60000))
         << "the test's program did not run: " << testsTrace.loadFileAsString();
     EXPECT_TRUE (musician->isRunning());
-    EXPECT_FALSE (hasWindow (multipleInstance, musician->pid)) << "the musician's window heard from the tests";
+    EXPECT_TRUE (findWindows (multipleInstance, musician->pid).isEmpty()) << "the musician's window heard from the tests";
 
     musician.reset();
     folder.deleteRecursively();

@@ -8,7 +8,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace program_testing
 {
@@ -22,44 +29,96 @@ inline juce::String run (const juce::StringArray& command)
     return output.trim();
 }
 
-inline juce::String findWindow (const juce::String& titlePattern)
+// The visible windows whose title matches, of one process when `pid` is
+// given: a musician's open program may share the display.
+inline juce::StringArray findWindows (const juce::String& titlePattern, int pid = 0)
 {
+    juce::StringArray command { "xdotool", "search", "--onlyvisible" };
+    if (pid > 0)
+        command.addArray ({ "--all", "--pid", juce::String (pid) }); // both conditions, not either
+    command.addArray ({ "--name", titlePattern });
     // xdotool's search gives up with an X error when a window goes away while
     // it looks at it, as the program's windows come and go: it is asked again.
     for (int attempt = 0; attempt < 10; ++attempt)
     {
         juce::ChildProcess search;
-        if (! search.start ({ "xdotool", "search", "--onlyvisible", "--name", titlePattern },
-                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        if (! search.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return {};
         const auto output = search.readAllProcessOutput();
         search.waitForProcessToFinish (10000);
         if (! output.contains ("X Error"))
-            return output.trim().upToFirstOccurrenceOf ("\n", false, false);
+            return juce::StringArray::fromLines (output.trim());
     }
     return {};
 }
 
-class RunningProgram
+inline juce::String findWindow (const juce::String& titlePattern, int pid = 0)
+{
+    return findWindows (titlePattern, pid)[0];
+}
+
+// One start of a program: `command` runs it (setpriv and env in front of it
+// for another user or other variables); killed at the end if still running.
+class ProgramProcess
+{
+public:
+    explicit ProgramProcess (const std::vector<std::string>& command)
+    {
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back (const_cast<char*> (word.c_str()));
+        argv.push_back (nullptr);
+        if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+    }
+
+    ~ProgramProcess()
+    {
+        if (isRunning())
+            kill (pid, SIGKILL);
+        if (pid > 0 && ! ended)
+            waitpid (pid, &status, 0);
+    }
+
+    ProgramProcess (const ProgramProcess&) = delete;
+    ProgramProcess& operator= (const ProgramProcess&) = delete;
+
+    bool started() const { return pid > 0; }
+
+    bool isRunning()
+    {
+        if (pid <= 0 || ended)
+            return false;
+        ended = waitpid (pid, &status, WNOHANG) == pid;
+        return ! ended;
+    }
+
+    // It ended by itself within `ms`, with exit code 0.
+    bool endsWell (int ms)
+    {
+        return testing_support::waitUntil ([&] { return ! isRunning(); }, ms) && ended && WIFEXITED (status)
+               && WEXITSTATUS (status) == 0;
+    }
+
+    pid_t pid = -1;
+
+private:
+    bool ended = false;
+    int status = 0;
+};
+
+// The program with the simulated instrument, which traces into `trace`.
+class RunningProgram : public ProgramProcess
 {
 public:
     explicit RunningProgram (const juce::File& trace, const juce::String& simulatorOptions = {})
+        : ProgramProcess ({ "env",
+                            ("QUARZWELL_SIMULATOR=trace=" + trace.getFullPathName()
+                             + (simulatorOptions.isEmpty() ? "" : "," + simulatorOptions))
+                                .toStdString(),
+                            QUARZWELL_PROGRAM })
     {
-        setenv ("QUARZWELL_SIMULATOR",
-                ("trace=" + trace.getFullPathName() + (simulatorOptions.isEmpty() ? "" : "," + simulatorOptions)).toRawUTF8(),
-                1);
-        started = process.start (juce::StringArray { QUARZWELL_PROGRAM }, 0);
     }
-
-    ~RunningProgram()
-    {
-        if (process.isRunning())
-            process.kill();
-        process.waitForProcessToFinish (10000);
-    }
-
-    bool started = false;
-    juce::ChildProcess process;
 };
 
 // The last of the nine gets of the connect-time read has reached the instrument.
