@@ -200,7 +200,8 @@ void quarzwellEditorApplication::initialise (const juce::String&)
 
 void quarzwellEditorApplication::shutdown()
 {
-    // No later start is told of this one while it goes, nor after the message loop has gone.
+    // The name goes before the message loop does: a later start then runs as
+    // the instance rather than handing over to a program that is going.
     if (instanceChannel != nullptr)
         instanceChannel->stop();
     disconnect();
