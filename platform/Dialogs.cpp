@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "ConsoleDialogs.h"
+#include "Places.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,12 @@ Dialogs& dialogs()
 void setDialogs (Dialogs* replacement)
 {
     installedDialogs = replacement;
+}
+
+juce::File chooserStartFolder()
+{
+    const auto documents = places().documentsFolder();
+    return documents.isDirectory() ? documents : places().homeFolder();
 }
 
 //==============================================================================
@@ -117,7 +124,7 @@ Dialogs::Answer ScriptedDialogs::showYesNoCancel (DialogIcon icon, const juce::S
     return answer;
 }
 
-juce::Array<juce::File> ScriptedDialogs::chooseFilesToOpen (const juce::String& title, const juce::File&, const juce::String&)
+juce::Array<juce::File> ScriptedDialogs::chooseFilesToOpen (const juce::String& title, ChooserKind, const juce::String&)
 {
     std::lock_guard<std::mutex> lock (mutex);
     record (DialogKind::chooseFiles, DialogIcon::question, title, {});
@@ -128,7 +135,7 @@ juce::Array<juce::File> ScriptedDialogs::chooseFilesToOpen (const juce::String& 
     return files;
 }
 
-juce::File ScriptedDialogs::chooseFolder (const juce::String& title, const juce::File&)
+juce::File ScriptedDialogs::chooseFolder (const juce::String& title, ChooserKind)
 {
     std::lock_guard<std::mutex> lock (mutex);
     record (DialogKind::chooseFolder, DialogIcon::question, title, {});
@@ -139,7 +146,7 @@ juce::File ScriptedDialogs::chooseFolder (const juce::String& title, const juce:
     return folder;
 }
 
-juce::File ScriptedDialogs::chooseFileToSave (const juce::String& title, const juce::File&, const juce::String&)
+juce::File ScriptedDialogs::chooseFileToSave (const juce::String& title, ChooserKind, const juce::String&, const juce::String&)
 {
     std::lock_guard<std::mutex> lock (mutex);
     record (DialogKind::chooseFileToSave, DialogIcon::question, title, {});

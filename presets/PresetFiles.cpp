@@ -75,7 +75,7 @@ juce::File presetsFolder()
 
 void importPresets()
 {
-    const auto chosen = dialogs().chooseFilesToOpen ("Import presets :", places().documentsFolder(), presetPattern);
+    const auto chosen = dialogs().chooseFilesToOpen ("Import presets :", ChooserKind::presetFiles, presetPattern);
     if (chosen.isEmpty())
         return;
 
@@ -91,7 +91,7 @@ void importPresets()
 
 void exportPresets (const juce::StringArray& paths)
 {
-    const auto folder = dialogs().chooseFolder ("Export presets :", places().documentsFolder());
+    const auto folder = dialogs().chooseFolder ("Export presets :", ChooserKind::exportFolder);
     if (folder == juce::File())
         return;
 
