@@ -118,7 +118,7 @@ const Setting dispatchedSettings[] = { Setting::receiveChannel,  Setting::transm
                                        Setting::velocityResponse, Setting::aftertouchResponse, Setting::arpeggiatorHold };
 } // namespace
 
-quarzwellEditorApplication::quarzwellEditorApplication()
+quarzwellEditorApplication::quarzwellEditorApplication (SingleInstanceChannel* channel) : instanceChannel (channel)
 {
     mainWindow = std::make_unique<MainAppWindow>();
     mainWindow->setActionListener (this);
@@ -131,13 +131,10 @@ quarzwellEditorApplication::~quarzwellEditorApplication()
 
 bool quarzwellEditorApplication::moreThanOneInstanceAllowed()
 {
-    if (SingleInstanceChannel::replacesJuceGuard)
-        return true; // the channel decides, in initialise
-    // JUCE asks this just before its own guard refuses a second start. On
-    // Linux that guard can't tell the running instance, so this start tells
-    // it here; when none is running the message goes nowhere.
-    instanceChannel.sendToRunningInstance (getApplicationName() + "/" + getCommandLineParameters());
-    return false;
+    // The guard is ours, run in main before JUCE starts. JUCE's own would keep
+    // a lock file in the shared temporary folder, owned by the first user who
+    // ran the program, which fails every other user's guard.
+    return true;
 }
 
 void quarzwellEditorApplication::systemRequestedQuit()
@@ -174,20 +171,13 @@ void quarzwellEditorApplication::anotherInstanceStarted (const juce::String&)
 
 void quarzwellEditorApplication::initialise (const juce::String&)
 {
-    const bool first = instanceChannel.listen ([] (const juce::String& commandLine) {
-        juce::MessageManager::callAsync ([commandLine] {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->anotherInstanceStarted (commandLine);
+    if (instanceChannel != nullptr)
+        instanceChannel->startListening ([] (const juce::String& commandLine) {
+            juce::MessageManager::callAsync ([commandLine] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->anotherInstanceStarted (commandLine);
+            });
         });
-    });
-    if (! first && SingleInstanceChannel::replacesJuceGuard)
-    {
-        // Another instance runs for this user: it is told, and this one ends
-        // before it touches the instrument.
-        instanceChannel.sendToRunningInstance (getApplicationName() + "/" + getCommandLineParameters());
-        quit();
-        return;
-    }
 
     const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
     connect();
@@ -210,6 +200,10 @@ void quarzwellEditorApplication::initialise (const juce::String&)
 
 void quarzwellEditorApplication::shutdown()
 {
+    // The name goes before the message loop does: a later start then runs as
+    // the instance rather than handing over to a program that is going.
+    if (instanceChannel != nullptr)
+        instanceChannel->stop();
     disconnect();
 }
 

@@ -28,7 +28,9 @@ class quarzwellEditorApplication : public juce::JUCEApplication,
 public:
     static constexpr const char* applicationName = "Quarzwell Connection";
 
-    quarzwellEditorApplication();
+    // `instanceChannel`: the channel this start claimed as the running
+    // instance, to listen on for later starts; none in tests.
+    explicit quarzwellEditorApplication (SingleInstanceChannel* instanceChannel = nullptr);
     ~quarzwellEditorApplication() override;
 
     void initialise (const juce::String& commandLine) override;
@@ -97,7 +99,7 @@ private:
     // moved, shows the value the instrument is known to hold again.
     void restoreControl (const juce::String& droppedAction);
 
-    SingleInstanceChannel instanceChannel { applicationName };
+    SingleInstanceChannel* const instanceChannel;
 
     // A close came while an exchange ran: the program quits once it is over.
     bool quitPending = false;

@@ -70,3 +70,13 @@ struct FolderListing
     int namesNotText = 0;
 };
 FolderListing listFiles (const juce::File& folder, const juce::String& suffix);
+
+// The operating system's words for an error number (strerror), checked as
+// text from outside; "error N" when they are not text.
+juce::String systemErrorText (int error);
+
+#if JUCE_WINDOWS
+// Windows' words for one of its error codes (GetLastError), checked the same
+// way, without their closing full stop; "error N" when there are none.
+juce::String windowsErrorText (unsigned long error);
+#endif

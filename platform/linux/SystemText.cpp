@@ -50,3 +50,11 @@ FolderListing listFiles (const juce::File& folder, const juce::String& suffix)
     }
     return listing;
 }
+
+juce::String systemErrorText (int error)
+{
+    char buffer[256];
+    const char* words = strerror_r (error, buffer, sizeof (buffer));
+    const auto text = textFromOutside (words, std::strlen (words));
+    return text ? *text : "error " + juce::String (error);
+}

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstring>
+
 namespace
 {
 static_assert (sizeof (wchar_t) == sizeof (char16_t), "Windows' wide characters are UTF-16 units");
@@ -77,4 +79,29 @@ FolderListing listFiles (const juce::File& folder, const juce::String& suffix)
     } while (FindNextFileW (search, &entry));
     FindClose (search);
     return listing;
+}
+
+juce::String systemErrorText (int error)
+{
+    char buffer[256] {};
+    if (strerror_s (buffer, sizeof (buffer), error) != 0)
+        return "error " + juce::String (error);
+    const auto text = textFromOutside (buffer, std::strlen (buffer));
+    return text ? *text : "error " + juce::String (error);
+}
+
+juce::String windowsErrorText (unsigned long error)
+{
+    wchar_t* words = nullptr;
+    const DWORD length = FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                             | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                         nullptr, error, 0, reinterpret_cast<wchar_t*> (&words), 0, nullptr);
+    std::optional<juce::String> text;
+    if (length > 0 && words != nullptr)
+        text = textFromOutside (bytesOf (words, length));
+    LocalFree (words);
+    if (! text)
+        return "error " + juce::String ((juce::int64) error);
+    const auto trimmed = text->trim();
+    return trimmed.endsWithChar ('.') ? trimmed.dropLastCharacters (1) : trimmed;
 }
