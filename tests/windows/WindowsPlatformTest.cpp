@@ -1,10 +1,10 @@
 // The Windows halves of the platform layer that no shared suite reaches: the
-// single-instance pipe and the console's stop requests.
+// single-instance pipe's own bytes and the console's stop requests.
 
+#include "SingleInstanceTestSupport.h"
 #include "TestSupport.h"
 
 #include "platform/Console.h"
-#include "platform/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include <mutex>
 
+using namespace single_instance_test;
 using namespace testing_support;
 
 namespace
@@ -19,72 +20,40 @@ namespace
 bool underWine() { return GetProcAddress (GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr; }
 } // namespace
 
-TEST (SingleInstanceChannel, TheFirstListensALaterStartHandsOverItsCommandLine)
+// Only a message of a start is handed on: bytes that are not one (no start
+// byte, not text) are dropped, and a client that stays silent is given up so
+// that the next start is heard.
+TEST (SingleInstanceChannel, WhatIsNotAStartsMessageIsNotHandedOn)
 {
-    if (underWine())
-        GTEST_SKIP() << "under Wine (8) two starts right after a failed listen in one process lose a message now and "
-                        "then (about one run in three): the Wine stage checks a real second start of the installed "
-                        "program instead";
-    SingleInstanceChannel running ("Quarzwell Connection Test");
-    std::mutex mutex;
-    juce::StringArray heard;
-    ASSERT_TRUE (running.listen ([&] (const juce::String& message) {
-        std::lock_guard<std::mutex> lock (mutex);
-        heard.add (message);
-    }));
-
-    // A second start finds the pipe taken, and tells the first.
-    SingleInstanceChannel second ("Quarzwell Connection Test");
-    EXPECT_FALSE (second.listen ([] (const juce::String&) {}));
-    const juce::String commandLine (juce::CharPointer_UTF8 ("Quarzwell Connection/C:\\Users\\m\xc3\xbcller\\Bass.preset"));
-    EXPECT_TRUE (second.sendToRunningInstance (commandLine));
-    EXPECT_TRUE (second.sendToRunningInstance ("Quarzwell Connection/"));
-    ASSERT_TRUE (waitUntil ([&] { std::lock_guard<std::mutex> lock (mutex); return heard.size() == 2; }, 10000));
-    EXPECT_EQ (heard[0], commandLine);
-    EXPECT_EQ (heard[1], "Quarzwell Connection/");
-
-    // Another program's name is another channel: nobody listens there.
-    SingleInstanceChannel other ("Another Program Test");
-    EXPECT_FALSE (other.sendToRunningInstance ("x"));
-}
-
-TEST (SingleInstanceChannel, WhatIsNotTextOrTooSlowIsNotHandedOn)
-{
-    SingleInstanceChannel running ("Quarzwell Strict Test");
-    std::mutex mutex;
-    juce::StringArray heard;
-    ASSERT_TRUE (running.listen ([&] (const juce::String& message) {
-        std::lock_guard<std::mutex> lock (mutex);
-        heard.add (message);
-    }));
-
-    DWORD session = 0;
-    ProcessIdToSessionId (GetCurrentProcessId(), &session);
-    wchar_t user[257] {};
-    DWORD size = 257;
-    GetUserNameW (user, &size);
-    const auto pipe = L"\\\\.\\pipe\\QuarzwellStrictTest-" + std::to_wstring (session) + L"-" + user;
-    auto sendBytes = [&] (const std::string& bytes, bool keepOpen) {
+    RunningInstance running;
+    ASSERT_EQ (running.start, SingleInstanceChannel::Start::first);
+    const auto pipe = juce::String (running.channel.firstAddress()).toWideCharPointer();
+    auto connect = [&] {
         HANDLE client = INVALID_HANDLE_VALUE;
         for (int attempt = 0; attempt < 3 && client == INVALID_HANDLE_VALUE; ++attempt)
-            if ((client = CreateFileW (pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))
-                == INVALID_HANDLE_VALUE)
-                WaitNamedPipeW (pipe.c_str(), 5000); // busy with the client before
+            if ((client = CreateFileW (pipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) == INVALID_HANDLE_VALUE)
+                WaitNamedPipeW (pipe, 5000); // busy with the client before
         EXPECT_NE (client, INVALID_HANDLE_VALUE);
+        return client;
+    };
+    auto send = [&] (const std::string& bytes) {
+        const HANDLE client = connect();
         DWORD written = 0;
         WriteFile (client, bytes.data(), (DWORD) bytes.size(), &written, nullptr);
-        return keepOpen ? client : (CloseHandle (client), INVALID_HANDLE_VALUE);
+        CloseHandle (client);
     };
-    sendBytes ("not \xe0\x8f\x91 text", false); // an overlong form
-    // A client that writes and then stays silent is given up after a while,
-    // and the next start is heard all the same.
-    const HANDLE silent = sendBytes ("half", true);
-    SingleInstanceChannel later ("Quarzwell Strict Test");
-    EXPECT_TRUE (later.sendToRunningInstance ("Quarzwell Connection/after"));
-    ASSERT_TRUE (waitUntil ([&] { std::lock_guard<std::mutex> lock (mutex); return heard.contains ("Quarzwell Connection/after"); }, 15000));
+    send ("no start byte");
+    send ("\x02not \xe0\x8f\x91 text"); // an overlong form
+    CloseHandle (connect()); // nothing at all
+    const HANDLE silent = connect();
+    DWORD written = 0;
+    WriteFile (silent, "\x02half", 5, &written, nullptr);
+
+    EXPECT_EQ (startWith ("after"), SingleInstanceChannel::Start::handedOver);
+    ASSERT_TRUE (waitUntil ([&] { return running.received.all().contains ("after"); }, 30000));
     CloseHandle (silent);
-    std::lock_guard<std::mutex> lock (mutex);
-    EXPECT_FALSE (heard.contains ("not \xe0\x8f\x91 text"));
+    for (const auto& message : running.received.all())
+        EXPECT_TRUE (message == "after" || message == "half") << message;
 }
 
 namespace
