@@ -102,7 +102,7 @@ protected:
         auto process = std::make_unique<ToolProcess>();
         if (! process->start (QUARZWELL_TOOL, args, environment, inFile, outFile, errFile))
         {
-            ADD_FAILURE() << "could not start " << QUARZWELL_TOOL;
+            ADD_FAILURE() << "could not start " << QUARZWELL_TOOL << ": " << process->whyNotStarted();
             return nullptr;
         }
         return process;

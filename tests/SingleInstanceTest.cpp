@@ -17,7 +17,7 @@ TEST (SingleInstance, ALaterStartHandsItsCommandLineOverAndTheNameIsFreeOnceTheF
     EXPECT_EQ (startWith ("--one two"), SingleInstanceChannel::Start::handedOver);
     EXPECT_EQ (startWith (path), SingleInstanceChannel::Start::handedOver);
     EXPECT_EQ (startWith ({}), SingleInstanceChannel::Start::handedOver);
-    ASSERT_TRUE (first->received.waitFor (3));
+    EXPECT_TRUE (first->received.waitFor (3)) << first->received.all().joinIntoString ("|");
     juce::StringArray expected;
     expected.addArray ({ "--one two", path, juce::String() });
     EXPECT_EQ (first->received.all(), expected);

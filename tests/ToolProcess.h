@@ -21,6 +21,8 @@ public:
     bool start (const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment, const juce::File& input, const juce::File& output,
                 const juce::File& error);
+    // Why the last start failed: the step and the system's error.
+    const std::string& whyNotStarted() const { return failure; }
 
     // Its exit code once it has ended, waiting `boundMs` at most; nothing
     // while it still runs. A process ended by a signal gives 128 + the signal.
@@ -51,4 +53,5 @@ private:
     int pid = -1;
 #endif
     std::optional<int> exitCode;
+    std::string failure;
 };

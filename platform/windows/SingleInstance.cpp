@@ -16,9 +16,10 @@ constexpr DWORD clientTimeoutMs = 2000; // a slow or silent client must not stal
 // Names tried in turn when another user holds ours: binding all of them is
 // needed to keep the program unguarded, and it still runs then.
 constexpr int alternatives = 8;
-// The pipe takes one client at a time; a later start that finds it busy
-// waits a little and looks again, this many times.
-constexpr int claimAttempts = 100;
+// The pipe takes one client at a time, each for `clientTimeoutMs` at most: a
+// later start that finds it busy waits that long for it, and looks again this
+// many times (a start that made the pipe meanwhile is met the same way).
+constexpr int claimAttempts = 8;
 constexpr DWORD claimPauseMs = 10;
 // Every message begins with this byte: a connection that ends before it (Wine
 // ends a pending connect when another process fails to make the pipe) is
@@ -223,7 +224,7 @@ SingleInstanceChannel::Start SingleInstanceChannel::claimOrHandOver (const juce:
         else if (firstFree < 0 && busy < 0)
             return Start::unguarded; // every name held by other users
         if (busy >= 0)
-            WaitNamedPipeW (wide (addressFor (busy)).c_str(), claimPauseMs);
+            WaitNamedPipeW (wide (addressFor (busy)).c_str(), clientTimeoutMs);
         else
             Sleep (claimPauseMs);
     }
@@ -262,8 +263,11 @@ void SingleInstanceChannel::acceptLoop()
         bool connected = false;
         {
             Operation connecting;
-            if (ConnectNamedPipe (pipe, &connecting.overlapped) || GetLastError() == ERROR_PIPE_CONNECTED)
-                connected = true; // a start that came before the listening did
+            // A start that came before the listening did is connected (or has
+            // gone already: ERROR_NO_DATA) and its message waits in the pipe.
+            if (ConnectNamedPipe (pipe, &connecting.overlapped) || GetLastError() == ERROR_PIPE_CONNECTED
+                || GetLastError() == ERROR_NO_DATA)
+                connected = true;
             else if (GetLastError() == ERROR_IO_PENDING)
                 connected = finish (pipe, connecting.overlapped, stopEvent, INFINITE).has_value();
         }

@@ -1,5 +1,6 @@
 #include "../ToolProcess.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -41,7 +42,10 @@ bool ToolProcess::start (const std::string& program, const std::vector<std::stri
     const int spawned = posix_spawn (&started, program.c_str(), &actions, nullptr, argv.second.data(), envp.second.data());
     posix_spawn_file_actions_destroy (&actions);
     if (spawned != 0)
+    {
+        failure = "posix_spawn: " + std::string (strerror (spawned));
         return false;
+    }
     pid = started;
     return true;
 }

@@ -80,8 +80,15 @@ bool ToolProcess::start (const std::string& program, const std::vector<std::stri
         block += wideFrom (entry) + L'\0';
     block += L'\0';
 
-    const HANDLE in = openInherited (input, false), out = openInherited (output, true),
-                 err = openInherited (error, true);
+    // Each step's error as it happens: a later call may set another.
+    failure.clear();
+    auto open = [this] (const juce::File& file, bool forWriting) {
+        const HANDLE h = openInherited (file, forWriting);
+        if (h == INVALID_HANDLE_VALUE && failure.empty())
+            failure = "opening " + file.getFullPathName().toStdString() + ": error " + std::to_string (GetLastError());
+        return h;
+    };
+    const HANDLE in = open (input, false), out = open (output, true), err = open (error, true);
     STARTUPINFOW startup {};
     startup.cb = sizeof (startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -89,10 +96,14 @@ bool ToolProcess::start (const std::string& program, const std::vector<std::stri
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION info {};
-    const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE
-                         && CreateProcessW (nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                            CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, block.data(), nullptr,
-                                            &startup, &info);
+    bool started = failure.empty();
+    if (started && ! CreateProcessW (nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                     CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, block.data(), nullptr,
+                                     &startup, &info))
+    {
+        failure = "CreateProcess: error " + std::to_string (GetLastError());
+        started = false;
+    }
     for (auto h : { in, out, err })
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle (h);
