@@ -10,7 +10,10 @@
 # build-machine tools (the artwork generator, the release file writer) are
 # built once and kept in BUILD_FOLDER. QUARZWELL_HOST_BUILD=FOLDER uses those
 # tools from an existing Linux build instead. QUARZWELL_WINDOWS_TARGETS names
-# the targets to build (default: the two programs); "none" stops after configuring.
+# the targets to build (default: the two programs); "none" stops after
+# configuring. QUARZWELL_WINDOWS_EXTRA_TARGETS are built with the two programs
+# in one run of make (the test stage's test executable), so that both cores
+# stay busy; the installer and the zip are made all the same.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:?usage: scripts/build-windows.sh BUILD_FOLDER [cmake arguments...]}"
@@ -143,7 +146,7 @@ cross_build() {
         -DCMAKE_BUILD_TYPE=Release -DQUARZWELL_BENCHMARKS=OFF \
         -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
         -DQUARZWELL_TARGET_LIBS="$build/target-libs/prefix" -DQUARZWELL_HOST_BUILD="$hostBuild" "$@"
-    local targets="${QUARZWELL_WINDOWS_TARGETS:-QuarzwellConnection quarzwell}"
+    local targets="${QUARZWELL_WINDOWS_TARGETS:-QuarzwellConnection quarzwell ${QUARZWELL_WINDOWS_EXTRA_TARGETS:-}}"
     [ "$targets" = none ] && return 0
     # shellcheck disable=SC2086
     cmake --build "$build" -j "$jobs" --target $targets

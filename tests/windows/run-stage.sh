@@ -173,13 +173,11 @@ if [ "${QUARZWELL_UNDER_DISPLAY:-}" = 1 ]; then
 fi
 
 stageStart=$(date +%s)
-"$here/scripts/build-windows.sh" "$build"
-buildEnd=$(date +%s)
-echo "== the test executable =="
-cmake --build "$build" -j "$(nproc)" --target quarzwell_windows_tests
-testsBuilt=$(date +%s)
+# The test executable is built with the programs: one run of make keeps both cores busy.
+QUARZWELL_WINDOWS_EXTRA_TARGETS=quarzwell_windows_tests "$here/scripts/build-windows.sh" "$build"
+built=$(date +%s)
 QUARZWELL_UNDER_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$build" && status=0 || status=$?
 end=$(date +%s)
-echo "== Windows stage times: cross build $((buildEnd - stageStart)) s, test executable $((testsBuilt - buildEnd)) s," \
-    "under Wine $((end - testsBuilt)) s, in all $((end - stageStart)) s =="
+echo "== Windows stage times: cross build with the test executable and the installer $((built - stageStart)) s," \
+    "under Wine $((end - built)) s, in all $((end - stageStart)) s =="
 exit "$status"
