@@ -36,6 +36,13 @@ check() { # check WHAT COMMAND...: runs it, says passed or failed
     fi
 }
 
+# countOf WORD ENDING LOG: the number in GoogleTest's closing line "[  WORD  ] N tests<ENDING>", or 0.
+countOf() {
+    local n
+    n="$(sed -n "s/^\[  $1\] \([0-9]*\) tests\?$2\$/\1/p" "$3" | tail -n 1)"
+    echo "${n:-0}"
+}
+
 # Everything that talks to Wine runs under one virtual X display, with one wineserver.
 run_under_display() {
     # No window manager: Wine would wait 2 s for every window it closes.
@@ -43,23 +50,39 @@ run_under_display() {
     "${wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 
     echo "== the tests under Wine =="
-    # Two runs side by side: the suites that put windows on the display (they
-    # mostly wait for Wine's windows) and all the others, which open none.
+    # Side by side: the suites that put windows on the display (they mostly
+    # wait for Wine's windows), and the others, which open none, in shards
+    # (the tool's suite alone starts a Windows process for each of its runs).
     local tests="$build/tests/windows/quarzwell_windows_tests.exe" logs="$build/test-output"
     local windowed="ParametersTab.*:FirmwareTab.*:MainWindow.*:WindowDialogs.*:SettingControls.*:ChannelKnobs.*"
     windowed+=":SwitchButtonTest.*:DirectControl.*:PresetsTabTest.*:ApplicationTest.*:DetectionWindow.*:UpdateWindow.*"
+    local shards=3 runs=() names=() i
     mkdir -p "$logs"
-    local windowedStatus=0 otherStatus=0 windowedRun
-    "${wine[@]}" "$tests" --gtest_brief=1 "--gtest_filter=$windowed" >"$logs/windows-tests-windowed.log" 2>&1 &
-    windowedRun=$!
-    "${wine[@]}" "$tests" --gtest_brief=1 "--gtest_filter=-$windowed" >"$logs/windows-tests-other.log" 2>&1 \
-        || otherStatus=$?
-    wait "$windowedRun" || windowedStatus=$?
-    for log in "$logs/windows-tests-other.log" "$logs/windows-tests-windowed.log"; do
-        grep -v '^ALSA' "$log" | grep -E '^\[(  FAILED  |  PASSED  |  SKIPPED |==========)\]|Failure|Skipped' || true
+    rm -f "$logs"/windows-tests-*.log
+    "${wine[@]}" "$tests" "--gtest_filter=$windowed" >"$logs/windows-tests-windowed.log" 2>&1 &
+    runs+=($!)
+    names+=(windowed)
+    for ((i = 0; i < shards; i++)); do
+        GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i "${wine[@]}" "$tests" "--gtest_filter=-$windowed" \
+            >"$logs/windows-tests-other-$i.log" 2>&1 &
+        runs+=($!)
+        names+=("other-$i")
     done
-    check "the tests that open no window, under Wine (exit $otherStatus)" test "$otherStatus" -eq 0
-    check "the tests on Wine's windows (exit $windowedStatus)" test "$windowedStatus" -eq 0
+    local passed=0 failed=0 skipped=0 status log
+    for i in "${!runs[@]}"; do
+        status=0
+        wait "${runs[$i]}" || status=$?
+        log="$logs/windows-tests-${names[$i]}.log"
+        grep -v '^ALSA' "$log" | grep -E '^\[(  FAILED  |  SKIPPED )\]|Failure|Skipped|^\[==========\] .* ran' || true
+        passed=$((passed + $(countOf 'PASSED  ' '\.' "$log")))
+        failed=$((failed + $(countOf 'FAILED  ' ', listed below:' "$log")))
+        skipped=$((skipped + $(countOf 'SKIPPED ' ', listed below:' "$log")))
+        check "the tests under Wine, ${names[$i]} (exit $status)" test "$status" -eq 0
+    done
+    echo "Wine: $passed passed, $failed failed, $skipped skipped"
+    # The slowest suites, to balance the runs by.
+    cat "$logs"/windows-tests-*.log | sed -n 's/^\[----------\] \([0-9]* tests\? from [A-Za-z]*\) (\([0-9]*\) ms total)$/\2 ms  \1/p' \
+        | sort -n -r | head -n 5
 
     echo "== the installer, silently =="
     local installer
