@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -6,11 +7,12 @@
 #include "app/GUIPresetsTab.h"
 #include "app/MainAppWindow.h"
 #include "app/QuarzwellApplication.h"
+#include "app/Session.h"
 #include "app/SlotProgressWindow.h"
 #include "controls/GUIMIDIChooser.h"
 #include "controls/SlideSwitchPanels.h"
 #include "device/Timing.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "platform/Places.h"
 #include "presets/PresetFiles.h"
 #include "presets/SlotBackup.h"
@@ -177,7 +179,7 @@ protected:
     // from, so that the gate lets a transfer through however long the test took.
     static void clickButton (quarzwellEditorApplication& app, juce::Button& button)
     {
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
         Mouse::click (button);
         Mouse::leave (app.getMainWindow());
     }
@@ -203,7 +205,7 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     SimulatedRig rig;
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
     gui_testing::MessageLog sent;
     tab.addActionListener (&sent);
@@ -320,7 +322,7 @@ TEST_F (PresetsTabTest, WithoutTheInstrumentOnlyTheFileButtonsWork)
     boxes.planOkCancel (false); // no retry
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_FALSE (app.isConnected());
+    ASSERT_FALSE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
     writePresetFile (presetsFolder().getChildFile ("Pad.preset"), patternBytes (3));
     tab.refresh();
@@ -346,7 +348,7 @@ TEST_F (PresetsTabTest, FetchAndSendForASlotAbove99AreByteExactOnTheInstrumentsT
     rig.instrument.storePresetInSlot (120, stored);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
 
     // Fetch from slot 120, with no name typed: the file is named after the slot.
@@ -419,7 +421,7 @@ TEST_F (PresetsTabTest, BackingUpAllSlotsCancelledHalfwayKeepsWholeFilesThenAFai
     linkTiming().presetSilenceLimit = 300;
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
     const auto folder = documents().getChildFile ("All slots");
     folder.createDirectory();
@@ -478,6 +480,51 @@ TEST_F (PresetsTabTest, BackingUpAllSlotsCancelledHalfwayKeepsWholeFilesThenAFai
     app.shutdown();
 }
 
+// A full disk while the files are written (the kernel's file size limit,
+// which stops root too, unlike a read-only folder): a fetch and a backup of
+// all slots each say so, and leave no file, whole or half.
+TEST_F (PresetsTabTest, AFileThatCannotBeWrittenIsShownWhenFetchingAndWhenBackingUpAllSlots)
+{
+    SimulatedRig rig;
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.getSession().isConnected());
+    auto& tab = openPresetsTab (app);
+    ASSERT_TRUE (presetsFolder().createDirectory());
+
+    tab.getSlotChooser().setValue (5.0);
+    ASSERT_TRUE (waitUntil ([&] { return tab.getNameEditor().getTextToShowWhenEmpty() == "Slot 005"; }));
+    const auto fetched = presetsFolder().getChildFile ("Slot 005.preset");
+    {
+        const FileSizeLimit diskFull (0);
+        clickButton (app, tab.getFetchButton());
+        ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Storing error") == 1; }));
+    }
+    const auto box = boxes.shown().back();
+    EXPECT_EQ (box.icon, DialogIcon::warning);
+    EXPECT_EQ (box.message, "The preset of slot 5 arrived whole, but the file \"" + fetched.getFullPathName()
+                                + "\" could not be written (is the folder read-only, or the disk full?). Nothing was saved.");
+    EXPECT_EQ (presetsFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "neither the file nor a temporary one";
+
+    const auto folder = documents().getChildFile ("All slots");
+    ASSERT_TRUE (folder.createDirectory());
+    boxes.planFolder (folder);
+    {
+        const FileSizeLimit diskFull (0);
+        clickButton (app, tab.getBackUpSlotsButton());
+        // the folder chooser, then the report
+        ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Back up all slots :") == 2; }, 60000));
+    }
+    const auto report = boxes.shown().back();
+    EXPECT_EQ (report.icon, DialogIcon::warning);
+    EXPECT_EQ (report.message, "0 slots of 128 backed up in " + folder.getFullPathName()
+                                   + ". The preset of slot 0 could not be saved: Unable to write the file \""
+                                   + folder.getChildFile ("Slot 000.preset").getFullPathName()
+                                   + "\". Is the folder read-only, or the disk full? 128 slots were not backed up.");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    app.shutdown();
+}
+
 TEST_F (PresetsTabTest, SettingsBackedUpThenRestoredOntoAnInstrumentThatChanged)
 {
     SimulatedRig rig;
@@ -487,7 +534,7 @@ TEST_F (PresetsTabTest, SettingsBackedUpThenRestoredOntoAnInstrumentThatChanged)
         rig.instrument.storeSetting (i, original[i]);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
 
     const auto file = documents().getChildFile ("Live set.txt");
