@@ -17,12 +17,13 @@
 #include "app/GUIParametersTab.h"
 #include "app/MainAppWindow.h"
 #include "app/QuarzwellApplication.h"
+#include "app/Session.h"
 #include "controls/GUIMIDIChooser.h"
 #include "controls/SlideSwitchPanels.h"
 #include "device/SysEx.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "platform/Places.h"
 #include "sim/SimulatorOptions.h"
 
@@ -139,7 +140,7 @@ TEST_F (GoldenTraceTest, ConnectTimeRead)
     storeSettings (rig.instrument);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     app.shutdown();
     expectGolden ("connect-read", trace);
 }
@@ -150,7 +151,7 @@ TEST_F (GoldenTraceTest, AClickOnEachControl)
     storeSettings (rig.instrument);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = app.getMainWindow().getEditor().getParametersTab();
     // Both knobs, then the seven switches of the panels.
     juce::Button* buttons[] = { &tab.getMidiChooser().getMidiInButton(),  &tab.getMidiChooser().getMidiOutButton(),
@@ -161,7 +162,7 @@ TEST_F (GoldenTraceTest, AClickOnEachControl)
     for (auto* button : buttons)
     {
         const auto before = rig.instrument.receivedMessages().size();
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
         button->triggerClick();
         ASSERT_TRUE (waitUntil ([&] { return rig.instrument.receivedMessages().size() > before; }))
             << button->getName().toStdString();
@@ -184,13 +185,13 @@ TEST_F (GoldenTraceTest, APresetFetchAndSend)
     rig.instrument.storePresetInSlot (3, sound (3));
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     const auto file = root.getChildFile ("Bass.preset");
 
-    app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+    app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
     app.actionListenerCallback ("DRLT 3 " + file.getFullPathName());
     ASSERT_TRUE (file.existsAsFile());
-    app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+    app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
     app.actionListenerCallback ("DRSL 12 " + file.getFullPathName());
     ASSERT_TRUE (waitUntil ([&] { return rig.instrument.presetInSlot (12) == sound (3); }));
     EXPECT_TRUE (boxes.shown().empty());
@@ -204,11 +205,11 @@ TEST_F (GoldenTraceTest, AFirmwareUpdate)
     storeSettings (rig.instrument);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     boxes.planOkCancel (true);
     app.actionListenerCallback ("FIRM ");
     EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     app.shutdown();
     expectGolden ("firmware-update", trace);
 }
