@@ -2,6 +2,7 @@
 #include "QuarzwellApplication.h"
 #include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
+#include "device/Diagnostics.h"
 #include "platform/StrictText.h"
 #include "platform/WindowDialogs.h"
 #include "platform/XDisplayCheck.h"
@@ -20,6 +21,8 @@ juce::JUCEApplicationBase* createApplication()
     ports = installPortsFromEnvironment();
     static WindowDialogs windowDialogs;
     setDialogs (&windowDialogs);
+    // Detection's two diagnostic lines go to the standard output, as they always have.
+    setDiagnosticSink (diagnoseToStandardOutput);
     HWDetector::showDetectionWindows();
     HWUpdater::showUpdateWindows();
     showSlotProgressWindows();

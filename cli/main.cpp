@@ -2,17 +2,18 @@
 // line, through the same engines and ports as the window program.
 
 #include "Commands.h"
+#include "device/Diagnostics.h"
 #include "device/SettingsText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/StrictText.h"
+#include "presets/SlotBackup.h"
 #include "sim/PortsFromEnvironment.h"
 
 #include <CLI/CLI.hpp>
 #include <juce_events/juce_events.h>
 
 #include <alsa/asoundlib.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -33,24 +34,6 @@ const char* const exitCodesHelp = "Exit codes:\n"
                                   "\n"
                                   "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
                                   "system's MIDI ports (see the README for its options).";
-
-// Detection writes two diagnostic lines to the standard output. The tool's
-// standard output carries its results (JSON among them), so those lines go to
-// the standard error with --verbose and nowhere otherwise. Returns the stream
-// for results: the original standard output.
-std::FILE* keepStandardOutputForResults (bool verbose)
-{
-    std::fflush (stdout);
-    const int resultsDescriptor = dup (STDOUT_FILENO);
-    const int diagnostics = verbose ? dup (STDERR_FILENO) : open ("/dev/null", O_WRONLY);
-    if (resultsDescriptor < 0 || diagnostics < 0)
-        return stdout;
-    dup2 (diagnostics, STDOUT_FILENO);
-    close (diagnostics);
-    if (auto* results = fdopen (resultsDescriptor, "w"))
-        return results;
-    return stdout;
-}
 
 // On a machine without the ALSA sequencer every port listing makes ALSA print
 // an error line; the tool then simply lists no system ports.
@@ -126,11 +109,11 @@ int main (int argc, char** argv)
     std::string presetPath;
     bool verify = false;
     auto* pull = preset->add_subcommand ("pull", "Save the preset of a slot in a preset file");
-    pull->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, 127));
+    pull->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, slotCount - 1));
     pull->add_option ("FILE", presetPath, "The preset file to write (asks before replacing one)")->required();
     auto* push = preset->add_subcommand ("push", "Store the preset of a preset file in a slot");
     push->add_option ("FILE", presetPath, "The preset file")->required();
-    push->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, 127));
+    push->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, slotCount - 1));
     push->add_flag ("--verify", verify, "Read the slot back and compare it with the file");
     auto* show = preset->add_subcommand ("show", "Print the 87 bytes of a preset file");
     show->add_option ("FILE", presetPath, "The preset file")->required();
@@ -198,9 +181,15 @@ int main (int argc, char** argv)
         file = *named;
     }
 
-    auto* results = keepStandardOutputForResults (verbose);
+    // The standard output carries the results (JSON among them): detection's
+    // diagnostic lines go to the standard error with --verbose, nowhere otherwise.
+    setDiagnosticSink ([verbose] (const juce::String& line) {
+        if (verbose)
+            std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    });
     if (! verbose)
         snd_lib_error_set_handler (quietAlsaError);
+    auto* results = stdout;
 
     // A message manager on this thread, as in the window program (waits run
     // its loop), but no window: no X display is needed.
