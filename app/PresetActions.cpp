@@ -1,5 +1,6 @@
 #include "app/PresetActions.h"
 
+#include "app/OutcomeBox.h"
 #include "app/PresetFileFlow.h"
 #include "platform/Dialogs.h"
 #include "presets/PresetFiles.h"
@@ -13,12 +14,6 @@ bool askTheUser (const juce::String& title, const juce::String& question, bool a
     return dialogs().showOkCancel (aboutTheInstrument ? DialogIcon::warning : DialogIcon::question, title, question);
 }
 } // namespace
-
-void showOutcome (const Outcome& outcome)
-{
-    if (outcome.hasSentence())
-        dialogs().showMessage (outcome ? DialogIcon::information : DialogIcon::warning, outcome.title, outcome.sentence);
-}
 
 bool runPresetAction (const Action& action, MidiOutputPort* instrumentOutput, const std::function<void()>& refresh)
 {

@@ -2,7 +2,6 @@
 
 #include "app/Actions.h"
 #include "platform/MidiPorts.h"
-#include "platform/Outcome.h"
 
 #include <functional>
 
@@ -15,7 +14,3 @@
 // file. False when the action is no preset action.
 bool runPresetAction (const Action& action, MidiOutputPort* instrumentOutput,
                       const std::function<void()>& refresh = {});
-
-// An engine's outcome in a box: information for a success, a warning for a
-// failure; nothing for an outcome without a sentence.
-void showOutcome (const Outcome& outcome);

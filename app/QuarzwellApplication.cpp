@@ -29,11 +29,6 @@ bool quarzwellEditorApplication::moreThanOneInstanceAllowed()
     return false;
 }
 
-bool quarzwellEditorApplication::isQuitPending() const
-{
-    return session->isClosing();
-}
-
 void quarzwellEditorApplication::systemRequestedQuit()
 {
     // Quitting inside an exchange would end every message loop under it, and

@@ -44,7 +44,6 @@ public:
 
     MainAppWindow& getMainWindow() { return *mainWindow; }
     Session& getSession() { return *session; }
-    bool isQuitPending() const;
 
 private:
     std::unique_ptr<MainAppWindow> mainWindow;

@@ -1,10 +1,11 @@
 #include "app/Session.h"
 
 #include "app/MainAppWindow.h"
+#include "app/OutcomeBox.h"
 #include "app/PresetActions.h"
+#include "device/SettingsText.h"
 #include "device/Timing.h"
 #include "device/Wait.h"
-#include "device/SettingsText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
 #include "presets/PresetTransfer.h"
