@@ -85,37 +85,15 @@ juce::File Action::file() const
 
 bool Action::holdsTheLink() const
 {
-    switch (kind)
-    {
-        case Kind::connect:
-        case Kind::update:
-        case Kind::fetchPreset:
-        case Kind::sendPreset:
-        case Kind::backUpSlots:
-        case Kind::restoreSlots:
-        case Kind::backUpSettings:
-        case Kind::restoreSettings:
-            return true;
-        default:
-            return false;
-    }
+    return kind == Kind::connect || kind == Kind::update || kind == Kind::fetchPreset || kind == Kind::sendPreset
+           || kind == Kind::backUpSlots || kind == Kind::restoreSlots || kind == Kind::backUpSettings
+           || kind == Kind::restoreSettings;
 }
 
 bool Action::passesUngated() const
 {
-    switch (kind)
-    {
-        case Kind::connect:
-        case Kind::update:
-        case Kind::importPresets:
-        case Kind::exportPresets:
-        case Kind::deletePresets:
-        case Kind::copyPreset:
-        case Kind::renamePreset:
-            return true;
-        default:
-            return false;
-    }
+    return kind == Kind::connect || kind == Kind::update || kind == Kind::importPresets || kind == Kind::exportPresets
+           || kind == Kind::deletePresets || kind == Kind::copyPreset || kind == Kind::renamePreset;
 }
 
 Action Action::settingChange (Setting setting, int value)

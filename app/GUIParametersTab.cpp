@@ -191,17 +191,9 @@ void GUIParametersTab::settingChosen (Setting setting, int value)
 
 void GUIParametersTab::showSetting (Setting setting, int value)
 {
-    switch (setting)
-    {
-        case Setting::lfoKeyRetrigger:
-        case Setting::arpeggiatorHold:
-            value = value == 1 ? 1 : 0;
-            break;
-        case Setting::legatoMode:
-            value = value > 0 ? 1 : 0;
-            break;
-        default:
-            break;
-    }
+    if (setting == Setting::lfoKeyRetrigger || setting == Setting::arpeggiatorHold)
+        value = value == 1 ? 1 : 0;
+    else if (setting == Setting::legatoMode)
+        value = value > 0 ? 1 : 0;
     controlFor (setting).setValue ((std::uint32_t) value);
 }

@@ -4,7 +4,6 @@
 #include "app/PanelLook.h"
 #include "device/SettingsText.h"
 #include "platform/Dialogs.h"
-#include "platform/Places.h"
 #include "platform/StrictText.h"
 #include "presets/PresetFiles.h"
 #include "presets/SlotBackup.h"
@@ -287,27 +286,26 @@ void GUIPresetsTab::buttonClicked (juce::Button* button)
         sendToSlot();
     else if (button == backUpSlotsButton.get())
     {
-        const auto folder = dialogs().chooseFolder ("Back up all slots :", places().documentsFolder());
+        const auto folder = dialogs().chooseFolder ("Back up all slots :", ChooserKind::slotFolder);
         if (folder != juce::File())
             send (Action::withPath (Action::Kind::backUpSlots, folder.getFullPathName()));
     }
     else if (button == sendFolderButton.get())
     {
-        const auto folder = dialogs().chooseFolder ("Send folder to slots :", places().documentsFolder());
+        const auto folder = dialogs().chooseFolder ("Send folder to slots :", ChooserKind::slotFolder);
         if (folder != juce::File())
             send (Action::withPath (Action::Kind::restoreSlots, folder.getFullPathName()));
     }
     else if (button == backUpSettingsButton.get())
     {
-        const auto file = dialogs().chooseFileToSave ("Back up settings :",
-                                                      places().documentsFolder().getChildFile (settingsBackupFileName),
-                                                      settingsBackupPattern);
+        const auto file = dialogs().chooseFileToSave ("Back up settings :", ChooserKind::settingsBackup,
+                                                      settingsBackupFileName, settingsBackupPattern);
         if (file != juce::File())
             send (Action::withPath (Action::Kind::backUpSettings, file.getFullPathName()));
     }
     else if (button == restoreSettingsButton.get())
     {
-        const auto chosen = dialogs().chooseFilesToOpen ("Restore settings :", places().documentsFolder(),
+        const auto chosen = dialogs().chooseFilesToOpen ("Restore settings :", ChooserKind::settingsBackup,
                                                          settingsBackupPattern);
         if (chosen.size() == 1)
             send (Action::withPath (Action::Kind::restoreSettings, chosen[0].getFullPathName()));

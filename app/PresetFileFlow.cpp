@@ -1,13 +1,12 @@
 #include "app/PresetFileFlow.h"
 
 #include "platform/Dialogs.h"
-#include "platform/Places.h"
 #include "platform/Trash.h"
 #include "presets/PresetFiles.h"
 
 void importPresets()
 {
-    const auto chosen = dialogs().chooseFilesToOpen ("Import presets :", places().documentsFolder(), presetPattern);
+    const auto chosen = dialogs().chooseFilesToOpen ("Import presets :", ChooserKind::presetFiles, presetPattern);
     if (chosen.isEmpty())
         return;
 
@@ -23,7 +22,7 @@ void importPresets()
 
 void exportPresets (const juce::StringArray& paths)
 {
-    const auto folder = dialogs().chooseFolder ("Export presets :", places().documentsFolder());
+    const auto folder = dialogs().chooseFolder ("Export presets :", ChooserKind::exportFolder);
     if (folder == juce::File())
         return;
 

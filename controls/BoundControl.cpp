@@ -22,14 +22,14 @@ void BoundControl::showPicture (const juce::Image& picture)
 
 void BoundControl::setValue (std::uint32_t newValue)
 {
-    value = newValue & valueMask;
-    if (value < (std::uint32_t) getNumPositions())
-        showPicture (pictureFor (value));
+    currentValue = newValue & valueMask;
+    if (currentValue < (std::uint32_t) getNumPositions())
+        showPicture (pictureFor (currentValue));
 }
 
 void BoundControl::click()
 {
-    chooseValue ((int) (((value + 1u) & valueMask) % (std::uint32_t) getNumPositions()));
+    chooseValue ((int) (((currentValue + 1u) & valueMask) % (std::uint32_t) getNumPositions()));
 }
 
 void BoundControl::chooseValue (int newValue)

@@ -40,7 +40,7 @@ public:
     // modulo the positions), shown and handed to the listener.
     void click();
 
-    std::uint32_t getValue() const noexcept { return value; }
+    std::uint32_t getValue() const noexcept { return currentValue; }
     Setting getSetting() const noexcept { return setting; }
     SettingButton& getButton() noexcept { return *button; }
     const SettingButton& getButton() const noexcept { return *button; }
@@ -52,7 +52,7 @@ protected:
 
     juce::String getSettingName() const override { return infoFor (setting).label; }
     int getNumPositions() const override { return infoFor (setting).maxValue + 1; }
-    std::uint32_t getCurrentValue() const override { return value; }
+    std::uint32_t getCurrentValue() const override { return currentValue; }
     void showValue (int newValue) override { setValue ((std::uint32_t) newValue); }
     void chooseValue (int newValue) override;
 
@@ -61,7 +61,7 @@ private:
     const std::uint32_t valueMask;
     SettingListener* listener = nullptr;
     std::unique_ptr<SettingButton> button;
-    std::uint32_t value = 0;
+    std::uint32_t currentValue = 0;
 
     JUCE_DECLARE_NON_COPYABLE (BoundControl)
 };

@@ -5,8 +5,6 @@
 #include "presets/PresetTransfer.h"
 #include "platform/Dialogs.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -199,12 +197,12 @@ struct QuietDialogs : Dialogs
     void showMessage (DialogIcon, const juce::String&, const juce::String&) override {}
     bool showOkCancel (DialogIcon, const juce::String&, const juce::String&) override { return false; }
     Answer showYesNoCancel (DialogIcon, const juce::String&, const juce::String&) override { return cancel; }
-    juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&) override
+    juce::Array<juce::File> chooseFilesToOpen (const juce::String&, ChooserKind, const juce::String&) override
     {
         return {};
     }
-    juce::File chooseFolder (const juce::String&, const juce::File&) override { return {}; }
-    juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    juce::File chooseFolder (const juce::String&, ChooserKind) override { return {}; }
+    juce::File chooseFileToSave (const juce::String&, ChooserKind, const juce::String&, const juce::String&) override { return {}; }
     bool askForName (const juce::String&, const juce::String&, juce::String&) override { return false; }
 };
 } // namespace

@@ -113,7 +113,7 @@ Dialogs::Answer ConsoleDialogs::showYesNoCancel (DialogIcon, const juce::String&
     return cancel;
 }
 
-juce::Array<juce::File> ConsoleDialogs::chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+juce::Array<juce::File> ConsoleDialogs::chooseFilesToOpen (const juce::String& title, ChooserKind,
                                                            const juce::String& patterns)
 {
     // Agreeing beforehand chooses nothing: files are named, not agreed to.
@@ -125,6 +125,7 @@ juce::Array<juce::File> ConsoleDialogs::chooseFilesToOpen (const juce::String& t
         return {};
     }
 
+    const auto initialFolder = chooserStartFolder();
     write (heading (title, "files (" + patterns + "), separated by spaces, relative to "
                                + initialFolder.getFullPathName()) + ": ");
     juce::String line;
@@ -139,7 +140,7 @@ juce::Array<juce::File> ConsoleDialogs::chooseFilesToOpen (const juce::String& t
     return files;
 }
 
-juce::File ConsoleDialogs::chooseFolder (const juce::String& title, const juce::File& initialFolder)
+juce::File ConsoleDialogs::chooseFolder (const juce::String& title, ChooserKind)
 {
     if (! interactive)
     {
@@ -149,6 +150,7 @@ juce::File ConsoleDialogs::chooseFolder (const juce::String& title, const juce::
         return {};
     }
 
+    const auto initialFolder = chooserStartFolder();
     write (heading (title, "folder, relative to " + initialFolder.getFullPathName()) + ": ");
     juce::String line;
     if (! readLine (line) || line.trim().isEmpty())
@@ -156,7 +158,7 @@ juce::File ConsoleDialogs::chooseFolder (const juce::String& title, const juce::
     return initialFolder.getChildFile (line.trim().unquoted());
 }
 
-juce::File ConsoleDialogs::chooseFileToSave (const juce::String& title, const juce::File& proposal,
+juce::File ConsoleDialogs::chooseFileToSave (const juce::String& title, ChooserKind, const juce::String& proposedName,
                                              const juce::String& patterns)
 {
     if (! interactive)
@@ -167,7 +169,8 @@ juce::File ConsoleDialogs::chooseFileToSave (const juce::String& title, const ju
         return {};
     }
 
-    const auto folder = proposal.getParentDirectory();
+    const auto folder = chooserStartFolder();
+    const auto proposal = folder.getChildFile (proposedName);
     write (heading (title, "file (" + patterns + "), relative to " + folder.getFullPathName()) + " ["
            + proposal.getFileName() + "]: ");
     juce::String line;

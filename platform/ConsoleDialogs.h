@@ -23,10 +23,10 @@ public:
     void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
     bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
     Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
-    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
-                                               const juce::String& patterns) override;
-    juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
-    juce::File chooseFileToSave (const juce::String& title, const juce::File& proposal,
+    // Names typed are taken relative to chooserStartFolder().
+    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, ChooserKind, const juce::String& patterns) override;
+    juce::File chooseFolder (const juce::String& title, ChooserKind) override;
+    juce::File chooseFileToSave (const juce::String& title, ChooserKind, const juce::String& proposedName,
                                  const juce::String& patterns) override;
     bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
 

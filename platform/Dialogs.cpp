@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "ConsoleDialogs.h"
+#include "Places.h"
 
 #include <atomic>
 
@@ -20,4 +21,10 @@ Dialogs& dialogs()
 void setDialogs (Dialogs* replacement)
 {
     installedDialogs = replacement;
+}
+
+juce::File chooserStartFolder()
+{
+    const auto documents = places().documentsFolder();
+    return documents.isDirectory() ? documents : places().homeFolder();
 }

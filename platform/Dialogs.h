@@ -10,6 +10,13 @@ enum class DialogIcon { warning, question, information };
 
 enum class DialogKind { message, okCancel, yesNoCancel, chooseFiles, chooseFolder, chooseFileToSave, askName };
 
+// What a file chooser is for. Within a run, a chooser opens where the last one
+// of its kind was left; the first one of a kind opens in chooserStartFolder().
+enum class ChooserKind { presetFiles, exportFolder, slotFolder, settingsBackup };
+
+// The user's documents folder where it exists, else the home folder.
+juce::File chooserStartFolder();
+
 class Dialogs
 {
 public:
@@ -22,12 +29,12 @@ public:
     virtual bool showOkCancel (DialogIcon icon, const juce::String& title, const juce::String& message) = 0;
     virtual Answer showYesNoCancel (DialogIcon icon, const juce::String& title, const juce::String& message) = 0;
     // Empty when the user cancels.
-    virtual juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+    virtual juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, ChooserKind,
                                                        const juce::String& patterns) = 0;
-    virtual juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) = 0;
-    // A file to write, proposed as `proposal`; the window asks before one that
-    // exists is chosen. No file when the user cancels.
-    virtual juce::File chooseFileToSave (const juce::String& title, const juce::File& proposal,
+    virtual juce::File chooseFolder (const juce::String& title, ChooserKind) = 0;
+    // A file to write, proposed by the name `proposedName`; the window asks
+    // before one that exists is chosen. No file when the user cancels.
+    virtual juce::File chooseFileToSave (const juce::String& title, ChooserKind, const juce::String& proposedName,
                                          const juce::String& patterns) = 0;
     // Asks for a name in a text field that starts with `name`; false when cancelled
     // (the window program's name window goes on with the text however it closes).

@@ -72,6 +72,11 @@ juce::File SystemPlaces::documentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
+juce::File SystemPlaces::homeFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 juce::File SystemPlaces::trashFolder()
 {
     return userDataFolder().getChildFile ("Trash");

@@ -16,6 +16,7 @@ public:
     // The user's own data folder: $XDG_DATA_HOME, or ~/.local/share.
     virtual juce::File userDataFolder() = 0;
     virtual juce::File documentsFolder() = 0;
+    virtual juce::File homeFolder() = 0;
     // The user's home trash of the freedesktop.org trash specification (holds files/ and info/).
     virtual juce::File trashFolder() = 0;
     // Returns at once; `whenNoBrowserStarted` runs on the message thread when
@@ -39,6 +40,7 @@ public:
     juce::File commonApplicationDataFolder() override;
     juce::File userDataFolder() override;
     juce::File documentsFolder() override;
+    juce::File homeFolder() override;
     juce::File trashFolder() override;
     void openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted) override;
 };
@@ -53,6 +55,7 @@ public:
     juce::File commonApplicationDataFolder() override { return root.getChildFile ("appdata"); }
     juce::File userDataFolder() override { return root.getChildFile ("userdata"); }
     juce::File documentsFolder() override { return root.getChildFile ("documents"); }
+    juce::File homeFolder() override { return root.getChildFile ("home"); }
     juce::File trashFolder() override { return root.getChildFile ("Trash"); }
     // Records the address; the browser always starts.
     void openInBrowser (const juce::String& address, std::function<void()> whenNoBrowserStarted) override;

@@ -12,6 +12,10 @@
 // raw bytes, so an overlong form would overrun the heap; its own check lets
 // overlong forms through.
 
+// What JUCE's reading of UTF-8 puts in place of each sequence that is not
+// strict UTF-8 (a name read from the disk, an environment variable, a pipe).
+inline constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+
 // True when the bytes are strict UTF-8: every sequence of the shortest form,
 // no surrogates (U+D800 to U+DFFF), nothing above U+10FFFF, none cut short.
 bool isStrictUtf8 (const char* bytes, size_t size);

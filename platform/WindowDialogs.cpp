@@ -1,5 +1,7 @@
 #include "WindowDialogs.h"
 
+#include "platform/StrictText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -56,30 +58,82 @@ Dialogs::Answer WindowDialogs::showYesNoCancel (DialogIcon icon, const juce::Str
     return (Answer) runBox (icon, title, message, { TRANS ("Yes"), TRANS ("No"), TRANS ("Cancel") });
 }
 
-juce::Array<juce::File> WindowDialogs::chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
+juce::File WindowDialogs::startFolder (ChooserKind kind) const
+{
+    const auto last = lastFolders.find (kind);
+    if (last != lastFolders.end() && last->second.isDirectory())
+        return last->second;
+    return chooserStartFolder();
+}
+
+void WindowDialogs::leftIn (ChooserKind kind, const juce::File& folder)
+{
+    lastFolders[kind] = folder;
+}
+
+juce::Array<juce::File> WindowDialogs::keepNamesOnDisk (const juce::String& title, const juce::Array<juce::File>& chosen,
+                                                        bool toWrite)
+{
+    // JUCE reads a name that is not UTF-8 text with U+FFFD in place of what
+    // fails, so such a path names another file or none: it is never used.
+    juce::Array<juce::File> kept;
+    juce::StringArray refused;
+    for (const auto& file : chosen)
+    {
+        const auto path = file.getFullPathName();
+        const bool onDisk = toWrite ? file.getParentDirectory().isDirectory() : file.exists();
+        if (onDisk && ! path.containsChar (replacementCharacter))
+            kept.add (file);
+        else
+            refused.add (path);
+    }
+    if (refused.size() == 1)
+        runBox (DialogIcon::warning, title,
+                "The name of \"" + refused[0] + "\" is not UTF-8 text, so it can't be used here. "
+                "Rename it in the file manager, then choose it again.", { TRANS ("OK") });
+    else if (! refused.isEmpty())
+        runBox (DialogIcon::warning, title,
+                "These names are not UTF-8 text, so they can't be used here:\n" + refused.joinIntoString ("\n")
+                    + "\nRename them in the file manager, then choose them again.", { TRANS ("OK") });
+    return kept;
+}
+
+juce::Array<juce::File> WindowDialogs::chooseFilesToOpen (const juce::String& title, ChooserKind kind,
                                                           const juce::String& patterns)
 {
-    juce::FileChooser chooser (title, initialFolder, patterns);
-    if (chooser.browseForMultipleFilesToOpen())
-        return chooser.getResults();
-    return {};
+    juce::FileChooser chooser (title, startFolder (kind), patterns);
+    if (closing || ! chooser.browseForMultipleFilesToOpen())
+        return {};
+    const auto files = keepNamesOnDisk (title, chooser.getResults(), false);
+    if (! files.isEmpty())
+        leftIn (kind, files.getFirst().getParentDirectory());
+    return files;
 }
 
-juce::File WindowDialogs::chooseFolder (const juce::String& title, const juce::File& initialFolder)
+juce::File WindowDialogs::chooseFolder (const juce::String& title, ChooserKind kind)
 {
-    juce::FileChooser chooser (title, initialFolder);
-    if (chooser.browseForDirectory())
-        return chooser.getResult();
-    return {};
+    // Opened inside its start folder, with an empty name field: Open takes that folder.
+    juce::FileChooser chooser (title, startFolder (kind));
+    if (closing || ! chooser.browseForDirectory())
+        return {};
+    const auto folders = keepNamesOnDisk (title, { chooser.getResult() }, false);
+    if (folders.isEmpty() || ! folders.getFirst().isDirectory())
+        return {};
+    leftIn (kind, folders.getFirst());
+    return folders.getFirst();
 }
 
-juce::File WindowDialogs::chooseFileToSave (const juce::String& title, const juce::File& proposal,
-                                            const juce::String& patterns)
+juce::File WindowDialogs::chooseFileToSave (const juce::String& title, ChooserKind kind,
+                                            const juce::String& proposedName, const juce::String& patterns)
 {
-    juce::FileChooser chooser (title, proposal, patterns);
-    if (chooser.browseForFileToSave (true))
-        return chooser.getResult();
-    return {};
+    juce::FileChooser chooser (title, startFolder (kind).getChildFile (proposedName), patterns);
+    if (closing || ! chooser.browseForFileToSave (true))
+        return {};
+    const auto files = keepNamesOnDisk (title, { chooser.getResult() }, true);
+    if (files.isEmpty())
+        return {};
+    leftIn (kind, files.getFirst().getParentDirectory());
+    return files.getFirst();
 }
 
 bool WindowDialogs::askForName (const juce::String& title, const juce::String&, juce::String& name)

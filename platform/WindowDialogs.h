@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+
 // Real modal windows, on the message thread.
 class WindowDialogs : public Dialogs
 {
@@ -11,10 +13,12 @@ public:
     void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
     bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
     Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
-    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, const juce::File& initialFolder,
-                                               const juce::String& patterns) override;
-    juce::File chooseFolder (const juce::String& title, const juce::File& initialFolder) override;
-    juce::File chooseFileToSave (const juce::String& title, const juce::File& proposal,
+    // JUCE's file choosers (a desktop's own where one is installed). A chosen
+    // name that can't be the real name on disk (not UTF-8 text, read with
+    // U+FFFD, or naming nothing there) is refused with a box that says so.
+    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, ChooserKind, const juce::String& patterns) override;
+    juce::File chooseFolder (const juce::String& title, ChooserKind) override;
+    juce::File chooseFileToSave (const juce::String& title, ChooserKind, const juce::String& proposedName,
                                  const juce::String& patterns) override;
     bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
     void showAddress (DialogIcon, const juce::String& title, const juce::String& message,
@@ -25,6 +29,14 @@ private:
     // One modal box with the buttons given (their results as JUCE's boxes number them).
     int runBox (DialogIcon, const juce::String& title, const juce::String& message, const juce::StringArray& buttons);
 
+    // Where a chooser of the kind opens, and where one was left.
+    juce::File startFolder (ChooserKind) const;
+    void leftIn (ChooserKind, const juce::File& folder);
+    // The files among those chosen that name what is on disk; a box names the others.
+    juce::Array<juce::File> keepNamesOnDisk (const juce::String& title, const juce::Array<juce::File>& chosen,
+                                             bool toWrite);
+
+    std::map<ChooserKind, juce::File> lastFolders;
     bool closing = false;
     juce::Array<juce::Component::SafePointer<juce::Component>> openBoxes;
 };

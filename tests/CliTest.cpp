@@ -8,6 +8,7 @@
 #include "device/Settings.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
+#include "platform/Places.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
 #include "sim/FirmwareImage.h"
@@ -1336,14 +1337,23 @@ TEST (ConsoleDialogs, AsksForNamesAndPathsOnTheTerminalOnly)
         EXPECT_FALSE (dialogs.askForName ("Rename preset :", {}, name)); // end of input
     }
     {
+        // Names are relative to the documents folder, or the home folder where there is none.
+        juce::TemporaryFile scratch;
+        FolderPlaces folders (scratch.getFile());
+        setPlaces (&folders);
+        const auto documents = folders.documentsFolder();
+        ASSERT_TRUE (documents.createDirectory());
         Console console ("a.preset \"b c.preset\"\nout\n");
         ConsoleDialogs dialogs (false, true, console.input, console.output);
-        const juce::File documents ("/home/someone/Documents");
-        const auto files = dialogs.chooseFilesToOpen ("Import presets :", documents, "*.preset");
+        const auto files = dialogs.chooseFilesToOpen ("Import presets :", ChooserKind::presetFiles, "*.preset");
         ASSERT_EQ (files.size(), 2);
         EXPECT_EQ (files[0], documents.getChildFile ("a.preset"));
         EXPECT_EQ (files[1], documents.getChildFile ("b c.preset"));
-        EXPECT_EQ (dialogs.chooseFolder ("Export presets :", documents), documents.getChildFile ("out"));
+        documents.deleteRecursively();
+        EXPECT_EQ (dialogs.chooseFolder ("Export presets :", ChooserKind::exportFolder),
+                   folders.homeFolder().getChildFile ("out"));
+        setPlaces (nullptr);
+        scratch.getFile().deleteRecursively();
     }
     {
         Console console ("typed\n");
@@ -1351,12 +1361,12 @@ TEST (ConsoleDialogs, AsksForNamesAndPathsOnTheTerminalOnly)
         juce::String name = "Pad.preset";
         EXPECT_TRUE (agreeing.askForName ("Copy preset :", {}, name));
         EXPECT_EQ (name, "Pad.preset");
-        EXPECT_TRUE (agreeing.chooseFilesToOpen ("Import presets :", {}, "*.preset").isEmpty());
+        EXPECT_TRUE (agreeing.chooseFilesToOpen ("Import presets :", ChooserKind::presetFiles, "*.preset").isEmpty());
         EXPECT_FALSE (agreeing.hasRefusedQuestion());
 
         ConsoleDialogs refusing (false, false, console.input, console.output);
         EXPECT_FALSE (refusing.askForName ("Copy preset :", {}, name));
-        EXPECT_EQ (refusing.chooseFolder ("Export presets :", {}), juce::File());
+        EXPECT_EQ (refusing.chooseFolder ("Export presets :", ChooserKind::exportFolder), juce::File());
         EXPECT_TRUE (refusing.hasRefusedQuestion());
     }
 }

@@ -1,3 +1,4 @@
+#include "ChooserTestSupport.h"
 #include "FileSizeLimit.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include "device/Timing.h"
 #include "ScriptedDialogs.h"
 #include "platform/Places.h"
+#include "platform/WindowDialogs.h"
 #include "presets/PresetFiles.h"
 #include "presets/SlotBackup.h"
 
@@ -283,6 +285,74 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     screenshot (app.getMainWindow(), "presets-tab-name-not-text");
     std::remove (notText.c_str());
     app.shutdown();
+}
+
+// Every chooser of the tab, opened with a real click on its button, on a
+// documents folder holding names that are not UTF-8 text (JUCE's own folder
+// reader overran the heap on them): each lists the folder, such names shown
+// with U+FFFD or left out, and is cancelled; the program goes on, and nothing
+// was imported, exported or sent.
+TEST_F (PresetsTabTest, EveryChooserOpensOnAFolderOfNamesThatAreNotText)
+{
+    SimulatedRig rig;
+    WindowDialogs windowDialogs;
+    setDialogs (&windowDialogs);
+    writePresetFile (documents().getChildFile ("Good.preset"), patternBytes (1));
+    struct RemovedAtEnd
+    {
+        juce::File folder;
+        ~RemovedAtEnd() { chooser_testing::removeAll (folder); }
+    } removedAtEnd { documents() };
+    const auto notText = documents().getFullPathName().toStdString() + "/" + chooser_testing::notTextBytes();
+    for (const char* extension : { ".preset", ".txt" })
+        if (std::FILE* file = std::fopen ((notText + extension).c_str(), "w"))
+            std::fclose (file);
+    ASSERT_EQ (mkdir (notText.c_str(), 0700), 0);
+
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.getSession().isConnected());
+    auto& tab = openPresetsTab (app);
+    writePresetFile (presetsFolder().getChildFile ("Pad.preset"), patternBytes (3));
+    tab.refresh();
+    clickRow (tab, 0); // a preset for Export
+
+    chooser_testing::Driver driver ([] (juce::FileBrowserComponent&, juce::Component& window, juce::FileListComponent&) {
+        if (auto* cancel = chooser_testing::buttonTitled (window, "Cancel"))
+            Mouse::click (*cancel);
+    });
+    const std::pair<juce::TextButton*, const char*> buttons[] {
+        { &tab.getImportButton(), "Import presets :" },         { &tab.getExportButton(), "Export presets :" },
+        { &tab.getBackUpSlotsButton(), "Back up all slots :" },  { &tab.getSendFolderButton(), "Send folder to slots :" },
+        { &tab.getBackUpSettingsButton(), "Back up settings :" }, { &tab.getRestoreSettingsButton(), "Restore settings :" },
+    };
+    for (const auto& [button, title] : buttons)
+    {
+        SCOPED_TRACE (title);
+        const auto before = driver.choosers.size();
+        clickButton (app, *button);
+        ASSERT_TRUE (waitUntil ([&] {
+            return driver.choosers.size() > before && juce::Component::getCurrentlyModalComponent() == nullptr;
+        }));
+        const auto& seen = driver.choosers.back();
+        EXPECT_EQ (seen.title, title);
+        EXPECT_EQ (seen.root.getFullPathName(), documents().getFullPathName());
+        for (const auto& name : seen.names)
+        {
+            const auto bytes = name.toStdString();
+            EXPECT_TRUE (isStrictUtf8 (bytes.data(), bytes.size())) << name;
+        }
+        const bool listsFiles = seen.names.contains ("Good.preset") || juce::String (title).contains ("settings");
+        EXPECT_EQ (seen.names.joinIntoString ("/").containsChar (replacementCharacter), listsFiles)
+            << seen.names.joinIntoString (", ");
+    }
+
+    EXPECT_TRUE (app.getMainWindow().isShowing());
+    EXPECT_TRUE (app.getSession().isConnected());
+    EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Pad.preset" }));
+    EXPECT_TRUE (driver.boxes.isEmpty()) << driver.boxes.joinIntoString ("\n");
+    app.shutdown();
+    setDialogs (&boxes);
 }
 
 // Export and Delete hand the dispatcher a list split at commas: a preset

@@ -95,7 +95,7 @@ Dialogs::Answer ScriptedDialogs::showYesNoCancel (DialogIcon icon, const juce::S
     return answer;
 }
 
-juce::Array<juce::File> ScriptedDialogs::chooseFilesToOpen (const juce::String& title, const juce::File&, const juce::String&)
+juce::Array<juce::File> ScriptedDialogs::chooseFilesToOpen (const juce::String& title, ChooserKind, const juce::String&)
 {
     std::lock_guard<std::mutex> lock (mutex);
     record (DialogKind::chooseFiles, DialogIcon::question, title, {});
@@ -106,7 +106,7 @@ juce::Array<juce::File> ScriptedDialogs::chooseFilesToOpen (const juce::String& 
     return files;
 }
 
-juce::File ScriptedDialogs::chooseFolder (const juce::String& title, const juce::File&)
+juce::File ScriptedDialogs::chooseFolder (const juce::String& title, ChooserKind)
 {
     std::lock_guard<std::mutex> lock (mutex);
     record (DialogKind::chooseFolder, DialogIcon::question, title, {});
@@ -117,7 +117,7 @@ juce::File ScriptedDialogs::chooseFolder (const juce::String& title, const juce:
     return folder;
 }
 
-juce::File ScriptedDialogs::chooseFileToSave (const juce::String& title, const juce::File&, const juce::String&)
+juce::File ScriptedDialogs::chooseFileToSave (const juce::String& title, ChooserKind, const juce::String&, const juce::String&)
 {
     std::lock_guard<std::mutex> lock (mutex);
     record (DialogKind::chooseFileToSave, DialogIcon::question, title, {});
