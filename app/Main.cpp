@@ -1,4 +1,5 @@
 #include "DetectionWindow.h"
+#include "PanelLook.h"
 #include "QuarzwellApplication.h"
 #include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
@@ -15,18 +16,20 @@ namespace
 // The ports live as long as the program: the application's links to the
 // instrument, and a simulated instrument when QUARZWELL_SIMULATOR asks for one.
 std::unique_ptr<InstalledPorts> ports;
+// The channel this start claimed as the running instance; none when it runs unguarded.
+SingleInstanceChannel* instanceChannel = nullptr;
 
 juce::JUCEApplicationBase* createApplication()
 {
     ports = installPortsFromEnvironment();
-    static WindowDialogs windowDialogs;
+    static WindowDialogs windowDialogs (&panel_look::get());
     setDialogs (&windowDialogs);
     // Detection's two diagnostic lines go to the standard output, as they always have.
     setDiagnosticSink (diagnoseToStandardOutput);
     HWDetector::showDetectionWindows();
     HWUpdater::showUpdateWindows();
     showSlotProgressWindows();
-    return new quarzwellEditorApplication();
+    return new quarzwellEditorApplication (instanceChannel);
 }
 } // namespace
 
@@ -44,8 +47,35 @@ int main (int argc, char* argv[])
         std::fprintf (stderr, "Quarzwell Connection: %s is not UTF-8 text.\n", notText.c_str());
         return 1;
     }
+
+    // One instance per user: a second start hands its command line over and
+    // quits before it opens a window or a port.
+    juce::String identity, identityError;
+    if (! SingleInstanceChannel::identityFromEnvironment (identity, identityError))
+    {
+        std::fprintf (stderr, "Quarzwell Connection: %s\n", identityError.toRawUTF8());
+        return 1;
+    }
+    SingleInstanceChannel channel (quarzwellEditorApplication::applicationName, identity);
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    switch (channel.claimOrHandOver (arguments.joinIntoString (" ")))
+    {
+        case SingleInstanceChannel::Start::handedOver:
+            return 0;
+        case SingleInstanceChannel::Start::first:
+            instanceChannel = &channel;
+            break;
+        case SingleInstanceChannel::Start::unguarded:
+            std::fprintf (stderr, "Quarzwell Connection: no single-instance channel could be had (other users hold "
+                                  "its names, or no socket could be made); this start runs without one.\n");
+            break;
+    }
+
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
     ports.reset();
+    instanceChannel = nullptr;
     return result;
 }

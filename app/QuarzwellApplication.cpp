@@ -7,7 +7,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
 
-quarzwellEditorApplication::quarzwellEditorApplication()
+quarzwellEditorApplication::quarzwellEditorApplication (SingleInstanceChannel* channel) : instanceChannel (channel)
 {
     mainWindow = std::make_unique<MainAppWindow>();
     session = std::make_unique<Session> (*mainWindow);
@@ -22,11 +22,10 @@ quarzwellEditorApplication::~quarzwellEditorApplication()
 
 bool quarzwellEditorApplication::moreThanOneInstanceAllowed()
 {
-    // JUCE asks this just before its own guard refuses a second start. On
-    // Linux that guard can't tell the running instance, so this start tells
-    // it here; when none is running the message goes nowhere.
-    instanceChannel.sendToRunningInstance (getApplicationName() + "/" + getCommandLineParameters());
-    return false;
+    // The guard is ours, run in main before JUCE starts. JUCE's own would keep
+    // a lock file in the shared temporary folder, owned by the first user who
+    // ran the program, which fails every other user's guard.
+    return true;
 }
 
 void quarzwellEditorApplication::systemRequestedQuit()
@@ -63,17 +62,22 @@ void quarzwellEditorApplication::anotherInstanceStarted (const juce::String&)
 
 void quarzwellEditorApplication::initialise (const juce::String&)
 {
-    instanceChannel.listen ([] (const juce::String& commandLine) {
-        juce::MessageManager::callAsync ([commandLine] {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->anotherInstanceStarted (commandLine);
+    if (instanceChannel != nullptr)
+        instanceChannel->startListening ([] (const juce::String& commandLine) {
+            juce::MessageManager::callAsync ([commandLine] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->anotherInstanceStarted (commandLine);
+            });
         });
-    });
     session->start();
 }
 
 void quarzwellEditorApplication::shutdown()
 {
+    // The name goes before the message loop does: a later start then runs as
+    // the instance rather than handing over to a program that is going.
+    if (instanceChannel != nullptr)
+        instanceChannel->stop();
     session->disconnect();
 }
 

@@ -24,7 +24,9 @@ class quarzwellEditorApplication : public juce::JUCEApplication,
 public:
     static constexpr const char* applicationName = "Quarzwell Connection";
 
-    quarzwellEditorApplication();
+    // `instanceChannel`: the channel this start claimed as the running
+    // instance, to listen on for later starts; none in tests.
+    explicit quarzwellEditorApplication (SingleInstanceChannel* instanceChannel = nullptr);
     ~quarzwellEditorApplication() override;
 
     void initialise (const juce::String& commandLine) override;
@@ -48,7 +50,7 @@ public:
 private:
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<Session> session;
-    SingleInstanceChannel instanceChannel { applicationName };
+    SingleInstanceChannel* const instanceChannel;
 
     // A close came while an exchange ran: the program quits once it is over.
     struct QuitWhenIdle : juce::Timer

@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "TestInstance.h"
 #include "XDisplayAtoms.h"
 #if QUARZWELL_BENCH_OPENS_WINDOWS
  #include "platform/XDisplayCheck.h"
@@ -24,6 +25,7 @@ int main (int argc, char** argv)
     }
 #endif
     x_display::internWindowManagerAtoms(); // windows on a bare Xvfb
+    test_instance::giveStartedProgramsAnIdentityOfTheirOwn();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     benchmark::Initialize (&argc, argv);

@@ -10,12 +10,22 @@
 #include "datafile/DataFile.h"
 #include "device/Timing.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetTransfer.h"
 
 using namespace fuzzing;
 
 namespace
 {
 constexpr uint8_t startCommand = 0x15, packetCommand = 0x16, lastPacketCommand = 0x17, dumpSlotCommand = 0x1a;
+
+// The most messages a dump can draw from the program, by its own bounds: the
+// request; an acknowledgement for each start it takes (the first and
+// presetRetryLimit restarts, each a retry, as a damaged packet is, which
+// brings fewer); one for each packet it takes, at most presetSize one-byte
+// packets before the first start and after each start; and the FD that ends
+// the dump. With the program's bounds of today: 1,585.
+constexpr size_t mostDumpMessages =
+    1 + (presetRetryLimit + 1) + (size_t) presetSize * (presetRetryLimit + 2) + 1;
 
 // The payload of a data packet that a receiver can take whole.
 std::optional<Bytes> packetPayload (const Bytes& m)
@@ -63,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     MessageMaker maker;
     maker.dataAnswers = true;
     maker.commands = { startCommand, packetCommand, lastPacketCommand };
-    // The slot and the request, then an acknowledgement for each message taken:
-    // a start and six packets, each sent again at most 16 times, and a little more.
-    Answerer answerer (instrument, in, maker, keepGoing, 2 + 7 * 17 + 4, "preset dump");
+    Answerer answerer (instrument, in, maker, keepGoing, mostDumpMessages, "preset dump");
     instrument.onMessage = [&] (const Bytes& m) {
         if (m.size() > 8 && m[8] == dumpSlotCommand)
             return; // the instrument answers the dump request, not the slot

@@ -36,8 +36,9 @@ public:
     // before one that exists is chosen. No file when the user cancels.
     virtual juce::File chooseFileToSave (const juce::String& title, ChooserKind, const juce::String& proposedName,
                                          const juce::String& patterns) = 0;
-    // Asks for a name in a text field that starts with `name`; false when cancelled
-    // (the window program's name window goes on with the text however it closes).
+    // Asks for a name in a text field that starts with `name`, under the
+    // prompt `message`. True with the name as typed for OK; false when
+    // cancelled in any way, `name` then left as it was.
     virtual bool askForName (const juce::String& title, const juce::String& message, juce::String& name) = 0;
     // A report that carries an address for the user to copy. By default the
     // address is the report's last line; the window program shows it in a

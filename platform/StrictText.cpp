@@ -111,3 +111,11 @@ std::string startupTextNotUtf8 (int argc, const char* const* argv)
         return std::string ("the environment variable ") + name;
     return {};
 }
+
+juce::String systemErrorText (int error)
+{
+    char buffer[256];
+    const char* words = strerror_r (error, buffer, sizeof (buffer));
+    const auto text = textFromOutside (words, std::strlen (words));
+    return text ? *text : "error " + juce::String (error);
+}

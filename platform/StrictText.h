@@ -50,3 +50,7 @@ struct FolderListing
     int namesNotText = 0;
 };
 FolderListing listFiles (const juce::File& folder, const juce::String& suffix);
+
+// The operating system's words for an error number (strerror), checked as
+// text from outside; "error N" when they are not text.
+juce::String systemErrorText (int error);

@@ -1,5 +1,6 @@
 #include "WindowDialogs.h"
 
+#include "DialogParts.h"
 #include "platform/StrictText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,18 +21,15 @@ juce::MessageBoxIconType iconType (DialogIcon icon)
 }
 } // namespace
 
-int WindowDialogs::runBox (DialogIcon icon, const juce::String& title, const juce::String& message,
-                           const juce::StringArray& buttons)
+int WindowDialogs::runModal (juce::Component& window)
 {
     if (closing)
         return 0;
-    // The box JUCE's own message boxes show on this system, kept at hand so
-    // that a close of the program can take it down.
-    std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        title, message, buttons[0], buttons[1], buttons[2], iconType (icon), buttons.size(), nullptr));
-    openBoxes.add (box.get());
-    const int result = box->runModalLoop();
-    openBoxes.removeFirstMatchingValue (box.get());
+    window.setLookAndFeel (look);
+    // kept at hand, so that a close of the program can take it down
+    openBoxes.add (&window);
+    const int result = window.runModalLoop();
+    openBoxes.removeFirstMatchingValue (&window);
     return closing ? 0 : result;
 }
 
@@ -45,17 +43,21 @@ void WindowDialogs::closeAll()
 
 void WindowDialogs::showMessage (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    runBox (icon, title, message, { TRANS ("OK") });
+    AnswerBox box (iconType (icon), title, message, { { TRANS ("OK"), 0 } }, 0);
+    runModal (box);
 }
 
 bool WindowDialogs::showOkCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    return runBox (icon, title, message, { TRANS ("OK"), TRANS ("Cancel") }) == 1;
+    AnswerBox box (iconType (icon), title, message, { { TRANS ("OK"), 1 }, { TRANS ("Cancel"), 0 } }, 1);
+    return runModal (box) == 1;
 }
 
 Dialogs::Answer WindowDialogs::showYesNoCancel (DialogIcon icon, const juce::String& title, const juce::String& message)
 {
-    return (Answer) runBox (icon, title, message, { TRANS ("Yes"), TRANS ("No"), TRANS ("Cancel") });
+    AnswerBox box (iconType (icon), title, message,
+                   { { TRANS ("Yes"), yes }, { TRANS ("No"), no }, { TRANS ("Cancel"), cancel } }, yes);
+    return (Answer) runModal (box);
 }
 
 juce::File WindowDialogs::startFolder (ChooserKind kind) const
@@ -88,13 +90,13 @@ juce::Array<juce::File> WindowDialogs::keepNamesOnDisk (const juce::String& titl
             refused.add (path);
     }
     if (refused.size() == 1)
-        runBox (DialogIcon::warning, title,
-                "The name of \"" + refused[0] + "\" is not UTF-8 text, so it can't be used here. "
-                "Rename it in the file manager, then choose it again.", { TRANS ("OK") });
+        showMessage (DialogIcon::warning, title,
+                     "The name of \"" + refused[0] + "\" is not UTF-8 text, so it can't be used here. "
+                     "Rename it in the file manager, then choose it again.");
     else if (! refused.isEmpty())
-        runBox (DialogIcon::warning, title,
-                "These names are not UTF-8 text, so they can't be used here:\n" + refused.joinIntoString ("\n")
-                    + "\nRename them in the file manager, then choose them again.", { TRANS ("OK") });
+        showMessage (DialogIcon::warning, title,
+                     "These names are not UTF-8 text, so they can't be used here:\n" + refused.joinIntoString ("\n")
+                         + "\nRename them in the file manager, then choose them again.");
     return kept;
 }
 
@@ -136,50 +138,50 @@ juce::File WindowDialogs::chooseFileToSave (const juce::String& title, ChooserKi
     return files.getFirst();
 }
 
-bool WindowDialogs::askForName (const juce::String& title, const juce::String&, juce::String& name)
+bool WindowDialogs::askForName (const juce::String& title, const juce::String& message, juce::String& name)
 {
-    // A black, fixed-size window holding the text; Escape or the close button
-    // end it, and the flow goes on with the text however it was closed.
-    juce::TextEditor editor;
-    editor.setSize (240, 120);
-    editor.setText (name, false);
+    NameForm form (message.isNotEmpty() ? message : juce::String ("Name:"), name);
+    const auto formSize = form.getBounds();
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colours::black;
-    options.content.setNonOwned (&editor);
+    options.content.setNonOwned (&form);
     options.escapeKeyTriggersCloseButton = true;
     options.resizable = false;
     options.componentToCentreAround = juce::TopLevelWindow::getActiveTopLevelWindow();
-    options.runModal();
+    std::unique_ptr<juce::DialogWindow> window (options.create());
+    // Sized again once the desktop's title bar has replaced JUCE's own, which
+    // would otherwise leave its height as a gap in the form.
+    window->setContentComponentSize (formSize.getWidth(), formSize.getHeight());
+    window->centreAroundComponent (options.componentToCentreAround, window->getWidth(), window->getHeight());
+    // The window hands the keyboard focus on to the field.
+    window->setWantsKeyboardFocus (false);
+    window->setBackgroundColour ((look != nullptr ? *look : juce::LookAndFeel::getDefaultLookAndFeel())
+                                     .findColour (juce::AlertWindow::backgroundColourId));
 
-    name = editor.getText();
+    // OK ends it with 1; Cancel, Escape and the close button with 0.
+    if (runModal (*window) != NameForm::accepted)
+        return false;
+    name = form.getTypedName();
     return true;
 }
 
 void WindowDialogs::showAddress (DialogIcon icon, const juce::String& title, const juce::String& message,
                                  const juce::String& address)
 {
-    // The address in a read-only field as wide as the address, selected, so
-    // that Ctrl+C copies it; "Copy" puts it on the clipboard and closes the box.
-    juce::AlertWindow box (title, message, iconType (icon));
-    juce::TextEditor field;
+    // The address in a read-only field as wide as the address, selected and
+    // with the focus, so that Ctrl+C copies it; "Copy" puts it on the
+    // clipboard and closes the box; Return there is OK.
+    juce::TextEditor field; // outlives the box that shows it
+    AnswerBox box (iconType (icon), title, message, { { "Copy", copyButtonResult }, { TRANS ("OK"), 0 } }, 0);
     field.setReadOnly (true);
     field.setCaretVisible (true);
     field.setText (address, false);
+    field.selectAll();
+    field.setExplicitFocusOrder (1);
     const auto font = field.getFont();
     field.setSize (juce::jlimit (200, 700, font.getStringWidth (address) + 24), (int) font.getHeight() + 10);
     box.addCustomComponent (&field);
-    box.addButton ("Copy", copyButtonResult);
-    box.addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    // once the box is up
-    juce::MessageManager::callAsync ([safeField = juce::Component::SafePointer<juce::TextEditor> (&field)] {
-        if (safeField != nullptr)
-        {
-            safeField->grabKeyboardFocus();
-            safeField->selectAll();
-        }
-    });
-    if (box.runModalLoop() == copyButtonResult)
+    if (runModal (box) == copyButtonResult)
         juce::SystemClipboard::copyTextToClipboard (address);
 }

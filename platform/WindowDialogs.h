@@ -6,10 +6,13 @@
 
 #include <map>
 
-// Real modal windows, on the message thread.
+// Real modal windows, on the message thread. The boxes and the name dialog
+// are drawn in the look given (JUCE's default look when none is).
 class WindowDialogs : public Dialogs
 {
 public:
+    explicit WindowDialogs (juce::LookAndFeel* windowLook = nullptr) : look (windowLook) {}
+
     void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
     bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
     Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
@@ -26,8 +29,9 @@ public:
     void closeAll() override;
 
 private:
-    // One modal box with the buttons given (their results as JUCE's boxes number them).
-    int runBox (DialogIcon, const juce::String& title, const juce::String& message, const juce::StringArray& buttons);
+    // Runs a box or dialog window modally in the look given; 0 when the
+    // program closes it.
+    int runModal (juce::Component& window);
 
     // Where a chooser of the kind opens, and where one was left.
     juce::File startFolder (ChooserKind) const;
@@ -36,6 +40,7 @@ private:
     juce::Array<juce::File> keepNamesOnDisk (const juce::String& title, const juce::Array<juce::File>& chosen,
                                              bool toWrite);
 
+    juce::LookAndFeel* look;
     std::map<ChooserKind, juce::File> lastFolders;
     bool closing = false;
     juce::Array<juce::Component::SafePointer<juce::Component>> openBoxes;

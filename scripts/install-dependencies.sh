@@ -7,7 +7,7 @@ packages=(
     juce-modules-source libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libxtst-dev libpng-dev libjpeg-dev fonts-dejavu-core
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-    xvfb xauth xdotool
+    xvfb xauth xdotool openbox x11-utils
     clang libclang-rt-14-dev
     bash-completion desktop-file-utils appstream lintian file
 )

@@ -7,7 +7,10 @@ build="${1:-$here/build}"
 shift || true
 
 "$here/scripts/install-dependencies.sh"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# Tests and benchmarks on, whatever an earlier configure of the same folder
+# chose (the run command builds the program alone in build/); the extra
+# arguments come last and win.
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUARZWELL_BENCHMARKS=ON "$@"
 cmake --build "$build" -j "$(nproc)"
 # GUI tests need an X display: every test runs under a virtual one. It runs no
 # window manager, so the tests intern the atoms JUCE expects; -noreset keeps

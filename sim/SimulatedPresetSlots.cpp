@@ -76,7 +76,14 @@ bool PresetFaults::parse (const juce::String& item, PresetFaults& faults, juce::
     if (name == "preset-send-again") return count (faults.sendAgain, 0, 1000);
     if (name == "preset-dump-size") return count (faults.dumpSize, 0, 1000);
     if (name == "preset-restart") return count (faults.restarts, 0, 1000);
-    if (name == "preset-broken-slot") return count (faults.brokenSlot, 0, 127);
+    if (name == "preset-broken-slot")
+    {
+        int slot = 0;
+        if (! count (slot, 0, 127))
+            return false;
+        faults.brokenSlots.insert (slot);
+        return true;
+    }
     if (name == "preset-no-answer") return flag (faults.noAnswer);
     if (name == "preset-fd") return flag (faults.fd);
     if (name == "preset-wrong-sequence") return flag (faults.wrongSequence);
@@ -153,7 +160,7 @@ bool SimulatedInstrument::handlePresetMessage (const uint8_t* d, int size)
             p.uploading = p.uploadComplete = false;
             break;
         case dumpRequestCommand:
-            if (! options.presetFaults.noAnswer && p.dumpSlot != options.presetFaults.brokenSlot)
+            if (! options.presetFaults.noAnswer && options.presetFaults.brokenSlots.count (p.dumpSlot) == 0)
                 startDump();
             break;
         case acknowledgeCommand:

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 // The faults that the instrument's preset side can play, switched on per test
@@ -30,7 +31,7 @@ struct PresetFaults
     bool endlessRestart = false;  // preset-endless-restart: ... every time
     bool emptyLastPacket = false; // preset-empty-last: the dump's data goes in packets 16, then an empty 17
     bool noStore = false;         // preset-no-store: a whole upload is acknowledged, but the store command stores nothing
-    int brokenSlot = -1;          // preset-broken-slot=N: a dump request for slot N goes unanswered
+    std::set<int> brokenSlots;    // preset-broken-slot=N, once for each slot: a dump request for it goes unanswered
 
     static bool handles (const juce::String& name);
     // One item of the list, `name=value` or `name`; false with a sentence naming the problem.

@@ -1,3 +1,4 @@
+#include "ProgramTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 
@@ -21,55 +22,10 @@ using testing_support::waitUntil;
 // on the X display that the tests run under; driven with real X input.
 namespace
 {
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (! process.start (command))
-        return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return output.trim();
-}
-
-juce::String findWindow (const juce::String& titlePattern)
-{
-    // xdotool's search gives up with an X error when a window goes away while
-    // it looks at it, as the program's windows come and go: it is asked again.
-    for (int attempt = 0; attempt < 10; ++attempt)
-    {
-        juce::ChildProcess search;
-        if (! search.start ({ "xdotool", "search", "--onlyvisible", "--name", titlePattern },
-                            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return {};
-        const auto output = search.readAllProcessOutput();
-        search.waitForProcessToFinish (10000);
-        if (! output.contains ("X Error"))
-            return output.trim().upToFirstOccurrenceOf ("\n", false, false);
-    }
-    return {};
-}
-
-class RunningProgram
-{
-public:
-    explicit RunningProgram (const juce::File& trace, const juce::String& simulatorOptions = {})
-    {
-        setenv ("QUARZWELL_SIMULATOR",
-                ("trace=" + trace.getFullPathName() + (simulatorOptions.isEmpty() ? "" : "," + simulatorOptions)).toRawUTF8(),
-                1);
-        started = process.start (juce::StringArray { QUARZWELL_PROGRAM }, 0);
-    }
-
-    ~RunningProgram()
-    {
-        if (process.isRunning())
-            process.kill();
-        process.waitForProcessToFinish (10000);
-    }
-
-    bool started = false;
-    juce::ChildProcess process;
-};
+using program_testing::findWindow;
+using program_testing::run;
+using program_testing::RunningProgram;
+using program_testing::settingsWereRead;
 
 void sendClientMessage (const juce::String& windowId, const char* type, const char* protocol = nullptr)
 {
@@ -112,12 +68,12 @@ void nudge (const juce::String& windowId)
 // left of Cancel (about 88), 16 pixels apart, so OK's middle lies about 52
 // pixels left of the box's. A click that did not land is clicked again while
 // the box is still up. Empty when the box went; else what was seen.
-juce::String clickOkOn (const juce::String& titlePattern)
+juce::String clickOkOn (const juce::String& titlePattern, int pid)
 {
     juce::String seen;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        const auto box = findWindow (titlePattern);
+        const auto box = findWindow (titlePattern, pid);
         if (box.isEmpty())
             return attempt > 0 ? juce::String() : "no box to click";
         const auto shell = run ({ "xdotool", "getwindowgeometry", "--shell", box });
@@ -130,17 +86,11 @@ juce::String clickOkOn (const juce::String& titlePattern)
         seen << "clicked " << x << "," << y << " on " << shell.replace ("\n", " ") << "; ";
         if (waitUntil ([&] {
                 nudge (box);
-                return findWindow (titlePattern).isEmpty();
+                return findWindow (titlePattern, pid).isEmpty();
             }, 5000))
             return {};
     }
     return seen + "the box stayed up";
-}
-
-// The last of the nine gets of the connect-time read has reached the instrument.
-bool settingsWereRead (const juce::File& trace)
-{
-    return trace.loadFileAsString().contains (" in F0 00 22 51 04 01 08 00 14 F7");
 }
 
 // An Active Sensing byte went out after the instrument answered the last get,
@@ -171,15 +121,15 @@ protected:
 TEST_F (ProgramTest, ASecondStartQuitsAndTheRunningOneSaysSo)
 {
     RunningProgram first (trace);
-    ASSERT_TRUE (first.started);
+    ASSERT_TRUE (first.started());
     ASSERT_TRUE (waitUntil ([&] { return settingsWereRead (trace); }, 60000)) << trace.loadFileAsString();
 
     juce::ChildProcess second;
     ASSERT_TRUE (second.start (juce::StringArray { QUARZWELL_PROGRAM }, 0));
     ASSERT_TRUE (second.waitForProcessToFinish (60000)) << "the second start must quit";
 
-    EXPECT_TRUE (waitUntil ([&] { return findWindow ("^Multiple instance$").isNotEmpty(); }, 30000));
-    EXPECT_TRUE (first.process.isRunning());
+    EXPECT_TRUE (waitUntil ([&] { return findWindow ("^Multiple instance$", first.pid).isNotEmpty(); }, 30000));
+    EXPECT_TRUE (first.isRunning());
 }
 
 TEST_F (ProgramTest, AnArgumentThatIsNotUtf8IsRefusedBeforeJuceReadsIt)
@@ -222,10 +172,10 @@ TEST_F (ProgramTest, AnArgumentThatIsNotUtf8IsRefusedBeforeJuceReadsIt)
 TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
 {
     RunningProgram program (trace);
-    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (program.started());
     ASSERT_TRUE (waitUntil ([&] { return activeSensingFollowedTheRead (trace); }, 60000)) << trace.loadFileAsString();
 
-    const auto window = findWindow ("^Quarzwell Connection$");
+    const auto window = findWindow ("^Quarzwell Connection$", program.pid);
     ASSERT_TRUE (window.isNotEmpty());
     // The LFO key retrigger switch: its panel at (439, 106) in the parameters
     // tab, which starts below the 30-pixel tab bar.
@@ -234,7 +184,7 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
     const std::regex lfoSet (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 01 0F 0[01] F7)");
     EXPECT_TRUE (waitUntil ([&] {
         return std::regex_search (trace.loadFileAsString().toStdString(), lfoSet);
-    }, 30000)) << "boxes up: \"" << findWindow ("^(Connection|No instrument found|Update error)$") << "\"\n"
+    }, 30000)) << "boxes up: \"" << findWindow ("^(Connection|No instrument found|Update error)$", program.pid) << "\"\n"
                 << trace.loadFileAsString();
 }
 
@@ -292,7 +242,6 @@ TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
     const juce::String enterBootLoader (" in F0 00 22 51 04 01 00 00 00 F7");
     const std::regex endMessage (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 00 02 F7)");
     const juce::String anyBox ("^(Firmware version|Firmware update: complete|Update error)$");
-    const juce::String anyWindow ("^(Quarzwell Connection|Firmware version|Firmware update: complete|Update error)$");
 
     struct Case
     {
@@ -312,17 +261,17 @@ TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.step);
-        // The X server takes down the windows of the last row's program a
-        // little after that program ended: none of them is taken for this one's.
-        ASSERT_TRUE (waitUntil ([&] { return findWindow (anyWindow).isEmpty(); }, 30000));
+        // Windows are looked for by the program's process: the last row's
+        // (which the X server takes down a little after its program ended)
+        // and a musician's open program are not taken for this one's.
         trace.deleteFile();
         RunningProgram program (trace, c.simulatorOptions);
-        ASSERT_TRUE (program.started);
+        ASSERT_TRUE (program.started());
 
-        ASSERT_TRUE (waitUntil ([&] { return findWindow ("^Firmware version$").isNotEmpty(); }, 60000));
+        ASSERT_TRUE (waitUntil ([&] { return findWindow ("^Firmware version$", program.pid).isNotEmpty(); }, 60000));
         if (c.acceptUpdate)
         {
-            const auto clicked = clickOkOn ("^Firmware version$");
+            const auto clicked = clickOkOn ("^Firmware version$", program.pid);
             ASSERT_TRUE (clicked.isEmpty()) << clicked;
         }
 
@@ -332,17 +281,17 @@ TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
         }
         else
         {
-            ASSERT_TRUE (waitUntil ([&] { return findWindow (c.boxUp).isNotEmpty(); }, 60000))
-                << "boxes up: \"" << findWindow (anyBox) << "\"";
+            ASSERT_TRUE (waitUntil ([&] { return findWindow (c.boxUp, program.pid).isNotEmpty(); }, 60000))
+                << "boxes up: \"" << findWindow (anyBox, program.pid) << "\"";
         }
 
-        const auto window = findWindow ("^Quarzwell Connection$");
+        const auto window = findWindow ("^Quarzwell Connection$", program.pid);
         ASSERT_TRUE (window.isNotEmpty());
         const auto closed = juce::Time::getMillisecondCounter();
         askToClose (window);
         EXPECT_TRUE (waitUntil ([&] {
             nudge (window);
-            return ! program.process.isRunning();
+            return ! program.isRunning();
         }, 10000)) << "still running " << juce::Time::getMillisecondCounter() - closed << " ms after the close";
 
         const auto log = trace.loadFileAsString().toStdString();

@@ -213,6 +213,27 @@ TEST (SlotBackup, AFailingSlotIsNamedAndTheOthersAreKept)
     EXPECT_FALSE (result.allSucceeded());
 }
 
+TEST (SlotBackup, ASuccessBetweenFailuresKeepsTheRunGoing)
+{
+    // Three failures, never two in a row: not an instrument that has gone.
+    ScriptedDesk desk;
+    PresetLink link ("preset-broken-slot=0,preset-broken-slot=2,preset-broken-slot=4");
+    ScopedSilenceLimit shortSilence (100);
+    ScriptedProgress progress;
+    const auto folder = desk.root.folder.getChildFile ("backup");
+
+    const auto result = backUpSlots (*link.output, folder, { 0, 5 }, askThroughDialogs);
+
+    EXPECT_EQ (result.outcome, SlotRunResult::Outcome::finished);
+    EXPECT_EQ (progress.slots, std::vector<int> ({ 0, 1, 2, 3, 4, 5 })) << "every slot is tried";
+    EXPECT_EQ (result.failed, juce::Array<int> ({ 0, 2, 4 }));
+    EXPECT_EQ (result.succeeded, juce::Array<int> ({ 1, 3, 5 }));
+    EXPECT_EQ (fileNamesIn (folder), juce::StringArray ({ "Slot 001.preset", "Slot 003.preset", "Slot 005.preset" }));
+    const auto summary = result.summary (true, folder, { 0, 5 });
+    EXPECT_TRUE (summary.contains ("Slots 0, 2, 4 could not be fetched")) << summary;
+    EXPECT_FALSE (summary.contains ("stopped answering")) << summary;
+}
+
 TEST (SlotBackup, AnInstrumentThatStopsAnsweringEndsTheRunAfterThreeSlots)
 {
     ScriptedDesk desk;

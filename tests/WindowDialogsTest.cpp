@@ -1,40 +1,73 @@
+#include "GuiTestSupport.h"
+
+#include "app/PanelLook.h"
+#include "platform/DialogParts.h"
 #include "platform/WindowDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-// The window program's name dialog, driven on the message thread while it is
-// up: it is black, holds the name, and hands back the text however it closes.
-TEST (WindowDialogs, TheNameWindowGoesOnWithItsTextHoweverItCloses)
+using gui_testing::Mouse;
+
+namespace
 {
-    juce::Component* seenWindow = nullptr;
-    juce::Colour background;
-    bool resizable = true;
+juce::DialogWindow* dialogTitled (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+            window != nullptr && window->getName() == title && window->isShowing())
+            return window;
+    return nullptr;
+}
+} // namespace
 
-    juce::Timer::callAfterDelay (200, [&] {
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        {
-            auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
-            if (window == nullptr || window->getName() != "Rename preset :")
-                continue;
-            seenWindow = window;
-            background = window->getBackgroundColour();
+// The name dialog of copy and rename, in the program's look: a prompt, the
+// name selected in its field, OK and Cancel, all inside the window; a click on
+// Cancel hands back nothing, one on OK the name. (The keys are tested under a
+// window manager, in the keyboard suite.)
+TEST (WindowDialogs, TheNameDialogShowsTheNameWithOkAndCancel)
+{
+    for (const bool ok : { false, true })
+    {
+        SCOPED_TRACE (ok ? "OK" : "Cancel");
+        NameForm* seen = nullptr;
+        bool resizable = true, nativeTitleBar = false;
+        juce::Colour background;
+        gui_testing::WhenThen clickWhenUp ([] { return dialogTitled ("Rename preset :") != nullptr; }, [&] {
+            auto* window = dialogTitled ("Rename preset :");
+            seen = dynamic_cast<NameForm*> (window->getContentComponent());
             resizable = window->isResizable();
-            if (auto* editor = dynamic_cast<juce::TextEditor*> (window->getContentComponent()))
-                editor->setText ("Warm Pad", false);
-            // Escape closes it, as if the user had cancelled.
-            static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        }
-    });
+            nativeTitleBar = window->isUsingNativeTitleBar();
+            background = window->getBackgroundColour();
+            if (seen == nullptr)
+                return window->exitModalState (0);
+            gui_testing::pump (60);
+            EXPECT_EQ (seen->getPrompt().getText(), "Name:");
+            EXPECT_EQ (seen->getField().getText(), "Bass");
+            EXPECT_EQ (seen->getField().getHighlightedText(), "Bass");
+            EXPECT_TRUE (seen->getOkButton().isEnabled());
+            for (juce::Component* part : std::initializer_list<juce::Component*> {
+                     &seen->getPrompt(), &seen->getField(), &seen->getOkButton(), &seen->getCancelButton() })
+                EXPECT_TRUE (part->isVisible() && seen->getLocalBounds().contains (part->getBounds()))
+                    << part->getBounds().toString();
+            EXPECT_FALSE (seen->getOkButton().getBounds().intersects (seen->getCancelButton().getBounds()));
+            if (! ok)
+                gui_testing::saveImage (gui_testing::render (*window),
+                                        gui_testing::outputFolder().getChildFile ("name-dialog.png"));
+            Mouse::click (ok ? (juce::Component&) seen->getOkButton() : seen->getCancelButton());
+        });
 
-    WindowDialogs windowDialogs;
-    juce::String name = "Bass.preset";
-    EXPECT_TRUE (windowDialogs.askForName ("Rename preset :", {}, name));
-    ASSERT_NE (seenWindow, nullptr) << "the name window was shown";
-    EXPECT_EQ (background, juce::Colours::black);
-    EXPECT_FALSE (resizable);
-    EXPECT_EQ (name, "Warm Pad");
+        WindowDialogs windowDialogs (&panel_look::get());
+        juce::String name = "Bass";
+        EXPECT_EQ (windowDialogs.askForName ("Rename preset :", {}, name), ok);
+        ASSERT_NE (seen, nullptr) << "the name dialog was not seen";
+        EXPECT_TRUE (clickWhenUp.done);
+        EXPECT_EQ (name, "Bass");
+        EXPECT_FALSE (resizable);
+        EXPECT_TRUE (nativeTitleBar) << "the desktop's frame, with its close button";
+        EXPECT_EQ (background, panel_look::get().findColour (juce::AlertWindow::backgroundColourId));
+    }
 }
 
 // The box that gives an address: the address in a read-only field, selected

@@ -30,4 +30,13 @@ inline void internWindowManagerAtoms()
         // Left open: a bare Xvfb forgets its atoms when its last client goes.
     }
 }
+
+// JUCE ignores X errors in a program of its own (a window that went away while
+// it asked about it, as a window manager's frames and closed boxes do), but
+// not in a test process, where Xlib's default handler would end
+// it: do as the program does.
+inline void ignoreXErrorsAsTheProgramDoes()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}
 } // namespace x_display

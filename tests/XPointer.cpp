@@ -1,6 +1,10 @@
 #include "XPointer.h"
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <stdexcept>
@@ -86,4 +90,66 @@ void press (unsigned long keySym, bool down)
                        CurrentTime);
     XFlush (x_pointer::display());
 }
+
+void type (const char* text)
+{
+    auto* d = x_pointer::display();
+    const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+    for (auto* c = text; *c != 0; ++c)
+    {
+        // Printable ASCII characters are their own key symbols.
+        const auto symbol = (KeySym) (unsigned char) *c;
+        const auto code = XKeysymToKeycode (d, symbol);
+        const bool shifted = XkbKeycodeToKeysym (d, code, 0, 0) != symbol;
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, False, CurrentTime);
+    }
+    XFlush (d);
+}
 } // namespace x_keyboard
+
+namespace x_window_manager
+{
+bool frameExtents (unsigned long window, int& left, int& right, int& top, int& bottom)
+{
+    auto* d = x_pointer::display();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty (d, (Window) window, XInternAtom (d, "_NET_FRAME_EXTENTS", False), 0, 4,
+                                          False, XA_CARDINAL, &type, &format, &count, &remaining, &data)
+                          == Success
+                      && type == XA_CARDINAL && format == 32 && count == 4;
+    if (read)
+    {
+        const auto* values = reinterpret_cast<const long*> (data);
+        left = (int) values[0];
+        right = (int) values[1];
+        top = (int) values[2];
+        bottom = (int) values[3];
+    }
+    if (data != nullptr)
+        XFree (data);
+    return read;
+}
+
+std::vector<unsigned int> screenPixels (int x, int y, int width, int height)
+{
+    auto* d = x_pointer::display();
+    std::vector<unsigned int> pixels;
+    auto* image = XGetImage (d, DefaultRootWindow (d), x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve ((size_t) (width * height));
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back ((unsigned int) XGetPixel (image, column, row) & 0xffffffu);
+    XDestroyImage (image);
+    return pixels;
+}
+} // namespace x_window_manager

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // The X server's own pointer, driven through the XTest extension from a
 // connection of the tests' own: the events it makes are those of a user's
 // mouse, queued by the server in order with every other event of the display.
@@ -26,4 +28,16 @@ namespace x_keyboard
 void tap (unsigned long keySym);
 // Holds a key down (a modifier such as Shift) or lets it go.
 void press (unsigned long keySym, bool down);
+// Types printable ASCII text key by key, with Shift where a character needs it.
+void type (const char* text);
 } // namespace x_keyboard
+
+// What a window manager tells about the windows it frames.
+namespace x_window_manager
+{
+// The frame's borders around the window (its title bar is the top one), from
+// _NET_FRAME_EXTENTS; false while the window has none (not framed).
+bool frameExtents (unsigned long window, int& left, int& right, int& top, int& bottom);
+// What the screen shows in an area, frames included, as 0xRRGGBB pixels row by row.
+std::vector<unsigned int> screenPixels (int x, int y, int width, int height);
+} // namespace x_window_manager

@@ -3,13 +3,16 @@
 // the sequencer (snd-seq, snd-seq-dummy): the QEMU stage runs them
 // (tests/system/run-stage.sh); ctest on a machine without sound does not.
 
+#include "OtherUser.h"
 #include "TestSupport.h"
+#include "platform/MidiSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using testing_support::bytesOf;
@@ -312,4 +315,22 @@ TEST_F (SystemPortsTest, APortThatDisappearsWhileOpenGoesQuietAndANewOneWorks)
     staleInput->stop();
     staleInput.reset();
     staleOutput.reset();
+}
+
+// The check of the MIDI system finds this sequencer; a user who may not open
+// it (the node as the guest's kernel makes it, without udev's group audio) is
+// told of the group.
+TEST (MidiSystem, TheSequencerIsReachedAndAUserWithoutAccessIsToldWhy)
+{
+    const auto state = midiSystemState();
+    EXPECT_TRUE (state.isReachable()) << state.sentence;
+
+    struct stat device {};
+    ASSERT_EQ (stat ("/dev/snd/seq", &device), 0);
+    if (! other_user::available() || (device.st_mode & S_IROTH && device.st_mode & S_IWOTH))
+        GTEST_SKIP() << "everyone may open /dev/snd/seq here, or no second user can be had";
+    const other_user::ScopedFileAccess nobody;
+    const auto refused = midiSystemState();
+    EXPECT_EQ (refused.reach, MidiSystemState::Reach::notPermitted);
+    EXPECT_TRUE (refused.sentence.contains ("sudo adduser $USER audio")) << refused.sentence;
 }

@@ -99,7 +99,7 @@ check "the sequencer lists its ports" list_ports
 # 2. The port layer's system ports, across two processes.
 
 system_port_tests() { "$build/tests/system/system_port_tests"; }
-check "system ports: list, open, send and receive across two processes, SysEx whole, a port that disappears" \
+check "system ports: list, open, send and receive across two processes, SysEx whole, a port that disappears; the MIDI system reached" \
     system_port_tests
 
 #------------------------------------------------------------------------------
