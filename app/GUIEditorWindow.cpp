@@ -1,5 +1,6 @@
 #include "app/GUIEditorWindow.h"
 
+#include "app/Actions.h"
 #include "app/GUIFirmwareTab.h"
 #include "app/GUIParametersTab.h"
 #include "app/GUIPresetsTab.h"
@@ -78,7 +79,7 @@ void GUIEditorWindow::tabChanged (TabbedComponentWarp*, int newTabIndex, const j
 void GUIEditorWindow::buttonClicked (juce::Button* button)
 {
     if (button == connectButton.get())
-        sendActionMessage ("COMI ");
+        sendActionMessage (formatAction (Action::plain (Action::Kind::connect)));
 }
 
 void GUIEditorWindow::setActionListener (juce::ActionListener* listener)
@@ -129,12 +130,4 @@ void GUIEditorWindow::setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::u
     firmwareTab->setFirmwareVersion (a, b, c, d);
 }
 
-void GUIEditorWindow::showReceiveChannel (int value)     { parametersTab->showReceiveChannel (value); }
-void GUIEditorWindow::showTransmitChannel (int value)    { parametersTab->showTransmitChannel (value); }
-void GUIEditorWindow::showAudioGateThreshold (int value) { parametersTab->showAudioGateThreshold (value); }
-void GUIEditorWindow::showLfoKeyRetrigger (bool on)      { parametersTab->showLfoKeyRetrigger (on); }
-void GUIEditorWindow::showArpeggiatorHold (bool on)      { parametersTab->showArpeggiatorHold (on); }
-void GUIEditorWindow::showNotePriority (int value)       { parametersTab->showNotePriority (value); }
-void GUIEditorWindow::showLegatoMode (int value)         { parametersTab->showLegatoMode (value); }
-void GUIEditorWindow::showVelocityResponse (int value)   { parametersTab->showVelocityResponse (value); }
-void GUIEditorWindow::showAftertouchResponse (int value) { parametersTab->showAftertouchResponse (value); }
+void GUIEditorWindow::showSetting (Setting setting, int value) { parametersTab->showSetting (setting, value); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TabbedComponentWarp.h"
+#include "device/SettingsTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,15 +46,8 @@ public:
     SettingsState getSettingsState() const noexcept { return settingsState; }
     void setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
 
-    void showReceiveChannel (int value);
-    void showTransmitChannel (int value);
-    void showAudioGateThreshold (int value);
-    void showLfoKeyRetrigger (bool on);
-    void showArpeggiatorHold (bool on);
-    void showNotePriority (int value);
-    void showLegatoMode (int value);
-    void showVelocityResponse (int value);
-    void showAftertouchResponse (int value);
+    // Shows a value of the instrument on the setting's control (see GUIParametersTab).
+    void showSetting (Setting setting, int value);
 
     GUIParametersTab& getParametersTab() noexcept { return *parametersTab; }
     GUIFirmwareTab& getFirmwareTab() noexcept { return *firmwareTab; }

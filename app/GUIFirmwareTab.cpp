@@ -1,5 +1,6 @@
 #include "app/GUIFirmwareTab.h"
 
+#include "app/Actions.h"
 #include "platform/Dialogs.h"
 #include "platform/Places.h"
 #include "resources/Artwork.h"
@@ -51,7 +52,7 @@ void GUIUpdater::resized()
 void GUIUpdater::buttonClicked (juce::Button* button)
 {
     if (button == updateButton.get())
-        sendActionMessage ("FIRM ");
+        sendActionMessage (formatAction (Action::plain (Action::Kind::update)));
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "app/GUIParametersTab.h"
 
+#include "app/Actions.h"
 #include "resources/Artwork.h"
 
 #include <algorithm>
@@ -92,6 +93,15 @@ GUIParametersTab::GUIParametersTab()
     arpHold.reset (new GUIArpHold());
     addAndMakeVisible (arpHold.get());
 
+    for (auto* control : { &midiChooser->getMidiInControl(), &midiChooser->getMidiOutControl(),
+                           &inputGain->getControl(), &keyboard->getMKeyControl(), &keyboard->getLKeyControl(),
+                           &lfo->getControl(), &velocitySelector->getControl(), &aftertouchSelector->getControl(),
+                           &arpHold->getControl() })
+    {
+        boundControls[(size_t) control->getSetting()] = control;
+        control->setListener (this);
+    }
+
     backgroundImage = artwork::parametersPanel();
     setSize (795, 420);
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
@@ -169,21 +179,21 @@ juce::String GUIParametersTab::getNoticeText() const
 
 void GUIParametersTab::setActionListener (juce::ActionListener* listener)
 {
-    midiChooser->addActionListener (listener);
-    inputGain->addActionListener (listener);
-    keyboard->addActionListener (listener);
-    lfo->addActionListener (listener);
-    arpHold->addActionListener (listener);
-    velocitySelector->addActionListener (listener);
-    aftertouchSelector->addActionListener (listener);
+    addActionListener (listener);
 }
 
-void GUIParametersTab::showReceiveChannel (int value)     { midiChooser->setMidiIn (value); }
-void GUIParametersTab::showTransmitChannel (int value)    { midiChooser->setMidiOut (value); }
-void GUIParametersTab::showAudioGateThreshold (int value) { inputGain->setValue (value); }
-void GUIParametersTab::showLfoKeyRetrigger (bool on)      { lfo->setValue (on); }
-void GUIParametersTab::showArpeggiatorHold (bool on)      { arpHold->setValue (on); }
-void GUIParametersTab::showNotePriority (int value)       { keyboard->setMKey (value); }
-void GUIParametersTab::showLegatoMode (int value)         { keyboard->setLKey (value > 0); }
-void GUIParametersTab::showVelocityResponse (int value)   { velocitySelector->setValue (value); }
-void GUIParametersTab::showAftertouchResponse (int value) { aftertouchSelector->setValue (value); }
+void GUIParametersTab::settingChosen (Setting setting, int value)
+{
+    const auto message = formatAction (Action::settingChange (setting, value));
+    if (message.isNotEmpty())
+        sendActionMessage (message);
+}
+
+void GUIParametersTab::showSetting (Setting setting, int value)
+{
+    if (setting == Setting::lfoKeyRetrigger || setting == Setting::arpeggiatorHold)
+        value = value == 1 ? 1 : 0;
+    else if (setting == Setting::legatoMode)
+        value = value > 0 ? 1 : 0;
+    controlFor (setting).setValue ((std::uint32_t) value);
+}

@@ -5,12 +5,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 // The content of the editor's "Configuration" tab: the picture of the
-// instrument's panel with the seven setting controls placed over it.
+// instrument's panel with the seven setting controls placed over it. A
+// control's choice goes out as the setting's action message.
 class GUIParametersTab : public juce::Component,
-                         public juce::ActionBroadcaster
+                         public juce::ActionBroadcaster,
+                         private SettingListener
 {
 public:
     // Whether the controls show the instrument and may change it. When they
@@ -40,15 +43,11 @@ public:
     // The notice's text; empty while the controls are enabled.
     juce::String getNoticeText() const;
 
-    void showReceiveChannel (int value);
-    void showTransmitChannel (int value);
-    void showAudioGateThreshold (int value);
-    void showLfoKeyRetrigger (bool on);
-    void showArpeggiatorHold (bool on);
-    void showNotePriority (int value);
-    void showLegatoMode (int value);
-    void showVelocityResponse (int value);
-    void showAftertouchResponse (int value);
+    // Shows a value of the instrument on the setting's control; sends nothing.
+    // The three on/off switches show on for a byte of 1 (LFO, arpeggiator) or
+    // above 0 (legato), off for anything else.
+    void showSetting (Setting setting, int value);
+    BoundControl& controlFor (Setting setting) noexcept { return *boundControls[(size_t) setting]; }
 
     GUIMIDIChooser& getMidiChooser() noexcept { return *midiChooser; }
     GUIInputGain& getInputGain() noexcept { return *inputGain; }
@@ -59,6 +58,8 @@ public:
     GUIArpHold& getArpHold() noexcept { return *arpHold; }
 
 private:
+    void settingChosen (Setting setting, int value) override;
+
     std::unique_ptr<GUIMIDIChooser> midiChooser;
     std::unique_ptr<GUIInputGain> inputGain;
     std::unique_ptr<GUIKeyboard> keyboard;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<GUIVelocitySelector> velocitySelector;
     std::unique_ptr<GUIAftertouchSelector> aftertouchSelector;
     std::unique_ptr<GUIArpHold> arpHold;
+    std::array<BoundControl*, settingsTable.size()> boundControls {};
     juce::Image backgroundImage;
     Editing editing = Editing::enabled;
 

@@ -1,10 +1,10 @@
 #include "app/GUIPresetsTab.h"
 
+#include "app/Actions.h"
 #include "app/PanelLook.h"
 #include "device/SettingsText.h"
 #include "platform/Dialogs.h"
 #include "platform/StrictText.h"
-#include "presets/PresetActions.h"
 #include "presets/PresetFiles.h"
 #include "presets/SlotBackup.h"
 #include "resources/Artwork.h"
@@ -267,20 +267,19 @@ void GUIPresetsTab::buttonClicked (juce::Button* button)
         selectedPaths.add (file.getFullPathName());
 
     if (button == importButton.get())
-        sendActionMessage ("IMPO ");
+        send (Action::plain (Action::Kind::importPresets));
     else if ((button == exportButton.get() || button == deleteButton.get()) && ! selectedPaths.isEmpty())
     {
         const bool exporting = button == exportButton.get();
         if (! listableWithoutCommas (selectedPaths, exporting))
             return;
-        sendActionMessage (presetListMessage (exporting ? PresetActionCode::exportPresets
-                                                        : PresetActionCode::deletePresets,
-                                              selectedPaths));
+        send (Action::presetList (exporting ? Action::Kind::exportPresets : Action::Kind::deletePresets,
+                                  selectedPaths));
     }
     else if (button == copyButton.get() && selectedPaths.size() == 1)
-        sendActionMessage ("COPY " + selectedPaths[0]);
+        send (Action::withPath (Action::Kind::copyPreset, selectedPaths[0]));
     else if (button == renameButton.get() && selectedPaths.size() == 1)
-        sendActionMessage ("RENA " + selectedPaths[0]);
+        send (Action::withPath (Action::Kind::renamePreset, selectedPaths[0]));
     else if (button == fetchButton.get())
         fetchFromSlot();
     else if (button == sendButton.get())
@@ -289,27 +288,27 @@ void GUIPresetsTab::buttonClicked (juce::Button* button)
     {
         const auto folder = dialogs().chooseFolder ("Back up all slots :", ChooserKind::slotFolder);
         if (folder != juce::File())
-            sendActionMessage (presetFolderMessage (PresetActionCode::backUpSlots, folder));
+            send (Action::withPath (Action::Kind::backUpSlots, folder.getFullPathName()));
     }
     else if (button == sendFolderButton.get())
     {
         const auto folder = dialogs().chooseFolder ("Send folder to slots :", ChooserKind::slotFolder);
         if (folder != juce::File())
-            sendActionMessage (presetFolderMessage (PresetActionCode::restoreSlots, folder));
+            send (Action::withPath (Action::Kind::restoreSlots, folder.getFullPathName()));
     }
     else if (button == backUpSettingsButton.get())
     {
         const auto file = dialogs().chooseFileToSave ("Back up settings :", ChooserKind::settingsBackup,
                                                       settingsBackupFileName, settingsBackupPattern);
         if (file != juce::File())
-            sendActionMessage (settingsBackupCode + file.getFullPathName());
+            send (Action::withPath (Action::Kind::backUpSettings, file.getFullPathName()));
     }
     else if (button == restoreSettingsButton.get())
     {
         const auto chosen = dialogs().chooseFilesToOpen ("Restore settings :", ChooserKind::settingsBackup,
                                                          settingsBackupPattern);
         if (chosen.size() == 1)
-            sendActionMessage (settingsRestoreCode + chosen[0].getFullPathName());
+            send (Action::withPath (Action::Kind::restoreSettings, chosen[0].getFullPathName()));
         else if (chosen.size() > 1)
             dialogs().showMessage (DialogIcon::warning, "Restore settings :",
                                    "Choose one settings backup: the instrument holds one set of settings.");
@@ -341,7 +340,12 @@ void GUIPresetsTab::fetchFromSlot()
                                "The presets folder " + folder.getFullPathName() + " can't be made.");
         return;
     }
-    sendActionMessage (presetTransferMessage (PresetActionCode::receiveToFile, slot, file));
+    send (Action::presetTransfer (Action::Kind::fetchPreset, slot, file));
+}
+
+void GUIPresetsTab::send (const Action& action)
+{
+    sendActionMessage (formatAction (action));
 }
 
 void GUIPresetsTab::sendToSlot()
@@ -353,5 +357,5 @@ void GUIPresetsTab::sendToSlot()
     if (dialogs().showOkCancel (DialogIcon::warning, "Send to slot :",
                                 "Replace the preset in slot " + juce::String (slot) + " with "
                                     + selected[0].getFileNameWithoutExtension() + "?"))
-        sendActionMessage (presetTransferMessage (PresetActionCode::sendFromFile, slot, selected[0]));
+        send (Action::presetTransfer (Action::Kind::sendPreset, slot, selected[0]));
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+struct Action;
+
 // The content of the editor's "Presets" tab: the preset files of the presets
 // folder with the five file actions, the instrument's slots (fetch one into a
 // file, send a file to one, back up all of them, send a folder back), and the
@@ -60,6 +62,8 @@ private:
     int chosenSlot() const;
     void fetchFromSlot();
     void sendToSlot();
+    // The action, written as its message, to the application.
+    void send (const Action& action);
 
     juce::Array<juce::File> files;
     bool connected = false;

@@ -3,6 +3,7 @@
 #include "QuarzwellApplication.h"
 #include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
+#include "device/Diagnostics.h"
 #include "platform/StrictText.h"
 #include "platform/WineRepaints.h"
 #include "platform/WindowDialogs.h"
@@ -24,6 +25,8 @@ juce::JUCEApplicationBase* createApplication()
     ports = installPortsFromEnvironment();
     static WindowDialogs windowDialogs (&panel_look::get());
     setDialogs (&windowDialogs);
+    // Detection's two diagnostic lines go to the standard output, as they always have.
+    setDiagnosticSink (diagnoseToStandardOutput);
     HWDetector::showDetectionWindows();
     HWUpdater::showUpdateWindows();
     showSlotProgressWindows();

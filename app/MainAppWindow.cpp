@@ -76,12 +76,4 @@ void MainAppWindow::setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uin
     editor->setFirmwareVersion (a, b, c, d);
 }
 
-void MainAppWindow::showReceiveChannel (int value)     { editor->showReceiveChannel (value); }
-void MainAppWindow::showTransmitChannel (int value)    { editor->showTransmitChannel (value); }
-void MainAppWindow::showAudioGateThreshold (int value) { editor->showAudioGateThreshold (value); }
-void MainAppWindow::showLfoKeyRetrigger (bool on)      { editor->showLfoKeyRetrigger (on); }
-void MainAppWindow::showArpeggiatorHold (bool on)      { editor->showArpeggiatorHold (on); }
-void MainAppWindow::showNotePriority (int value)       { editor->showNotePriority (value); }
-void MainAppWindow::showLegatoMode (int value)         { editor->showLegatoMode (value); }
-void MainAppWindow::showVelocityResponse (int value)   { editor->showVelocityResponse (value); }
-void MainAppWindow::showAftertouchResponse (int value) { editor->showAftertouchResponse (value); }
+void MainAppWindow::showSetting (Setting setting, int value) { editor->showSetting (setting, value); }

@@ -29,15 +29,8 @@ public:
     void setSettingsState (SettingsState state);
     void setFirmwareVersion (std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
 
-    void showReceiveChannel (int value);
-    void showTransmitChannel (int value);
-    void showAudioGateThreshold (int value);
-    void showLfoKeyRetrigger (bool on);
-    void showArpeggiatorHold (bool on);
-    void showNotePriority (int value);
-    void showLegatoMode (int value);
-    void showVelocityResponse (int value);
-    void showAftertouchResponse (int value);
+    // Shows a value of the instrument on the setting's control (see GUIParametersTab).
+    void showSetting (Setting setting, int value);
 
     GUIEditorWindow& getEditor() noexcept { return *editor; }
 

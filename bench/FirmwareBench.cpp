@@ -3,7 +3,7 @@
 #include "app/UpdateWindow.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
-#include "platform/Dialogs.h"
+#include "tests/ScriptedDialogs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -213,7 +213,7 @@ static void WholeUpdateCpuTime (benchmark::State& state)
         HWDetector::setIdentityFamily (0x04, 0x00);
         const double cpuBefore = cpuSeconds();
         const double wallBefore = juce::Time::getMillisecondCounterHiRes();
-        if (HWUpdater::runFirmwareUpdate (release) != HWUpdater::UpdateOutcome::transferred)
+        if (HWUpdater::runFirmwareUpdate (release).outcome != HWUpdater::UpdateOutcome::transferred)
             state.SkipWithError ("the update failed");
         cpu += cpuSeconds() - cpuBefore;
         wall += juce::Time::getMillisecondCounterHiRes() - wallBefore;

@@ -82,7 +82,7 @@ static void BackUpAllSlots (benchmark::State& state)
     {
         const auto bulkFolder = juce::File::createTempFile ("slots");
         auto start = now();
-        if (! backUpSlots (*link.output, bulkFolder, SlotRange {}).allSucceeded())
+        if (! backUpSlots (*link.output, bulkFolder, SlotRange {}, [] (auto&, auto&, bool) { return false; }).allSucceeded())
             state.SkipWithError ("the backup failed");
         bulkMs += now() - start;
 

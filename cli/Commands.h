@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/SettingsText.h"
+#include "platform/Outcome.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,9 +28,11 @@ enum class ExitCode
     terminated = 143        // SIGTERM during a firmware update
 };
 
-// The subcommands. Results go to `results` (the standard output); errors go
-// to the standard error, one sentence each; questions and the engines' reports
-// go through the dialogs layer.
+// The subcommands, one file per group (DeviceCommands, SettingCommands,
+// PresetCommands, FirmwareCommands; what they share in Commands.cpp).
+// Results go to `results` (the standard output); errors go to the standard
+// error, one sentence each; questions and the engines' outcomes go through
+// the console's dialogs, on the standard error too.
 class Commands
 {
 public:
@@ -67,6 +70,8 @@ public:
 private:
     ExitCode fail (ExitCode code, const juce::String& sentence);
     void print (const juce::String& line);
+    // An engine's outcome on the standard error, as the window would show it in a box.
+    void tell (const Outcome& outcome);
 
     ExitCode connect (InstrumentLink& link);
     ExitCode notFound();

@@ -2,11 +2,13 @@
 // line, through the same engines and ports as the window program.
 
 #include "Commands.h"
+#include "device/Diagnostics.h"
 #include "device/SettingsText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Console.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/StrictText.h"
+#include "presets/SlotBackup.h"
 #include "sim/PortsFromEnvironment.h"
 
 #include <CLI/CLI.hpp>
@@ -97,11 +99,11 @@ int main (int argc, char** argv)
     std::string presetPath;
     bool verify = false;
     auto* pull = preset->add_subcommand ("pull", "Save the preset of a slot in a preset file");
-    pull->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, 127));
+    pull->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, slotCount - 1));
     pull->add_option ("FILE", presetPath, "The preset file to write (asks before replacing one)")->required();
     auto* push = preset->add_subcommand ("push", "Store the preset of a preset file in a slot");
     push->add_option ("FILE", presetPath, "The preset file")->required();
-    push->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, 127));
+    push->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, slotCount - 1));
     push->add_flag ("--verify", verify, "Read the slot back and compare it with the file");
     auto* show = preset->add_subcommand ("show", "Print the 87 bytes of a preset file");
     show->add_option ("FILE", presetPath, "The preset file")->required();
@@ -174,12 +176,15 @@ int main (int argc, char** argv)
         file = *named;
     }
 
-    // Detection writes two diagnostic lines to the standard output, which
-    // carries the results (JSON among them): those lines go to the standard
-    // error with --verbose and nowhere otherwise.
-    auto* results = console::setAsideStandardOutput (verbose);
+    // The standard output carries the results (JSON among them): detection's
+    // diagnostic lines go to the standard error with --verbose, nowhere otherwise.
+    setDiagnosticSink ([verbose] (const juce::String& line) {
+        if (verbose)
+            std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    });
     if (! verbose)
         console::quietSystemMidiErrors();
+    auto* results = stdout;
 
     // A message manager on this thread, as in the window program (waits run
     // its loop), but no window: no X display is needed.

@@ -1,6 +1,5 @@
 #include "controls/GUIMIDIChooser.h"
 
-#include "controls/ControlArtwork.h"
 #include "resources/Artwork.h"
 
 int knobPictureForValue (std::uint32_t value)
@@ -10,41 +9,20 @@ int knobPictureForValue (std::uint32_t value)
 
 namespace knobs
 {
-const KnobDescription receiveChannel { "MIN  ", 17, 0, "Receive Channel" };
-const KnobDescription transmitChannel { "MOUT ", 16, 1, "Transmit Channel" };
+const KnobDescription receiveChannel { Setting::receiveChannel, 0 };
+const KnobDescription transmitChannel { Setting::transmitChannel, 1 };
 } // namespace knobs
 
 ChannelKnob::ChannelKnob (const KnobDescription& description, const juce::String& componentName,
-                          juce::Component& owner, juce::Button::Listener& listener,
-                          const juce::ActionBroadcaster& messages)
-    : mDescription (description), mMessages (messages), mButton (new SettingButton (componentName, *this))
+                          juce::Component& owner, juce::Button::Listener& buttonListener)
+    : BoundControl (description.setting, 0xffffffffu, componentName, owner, buttonListener)
 {
-    owner.addAndMakeVisible (mButton.get());
-    mButton->addListener (&listener);
-    controls::showPicture (*mButton, artwork::knob (mDescription.initialPicture));
+    showPicture (artwork::knob (description.initialPicture));
 }
 
-ChannelKnob::~ChannelKnob()
+juce::Image ChannelKnob::pictureFor (std::uint32_t position) const
 {
-    mButton = nullptr;
-}
-
-void ChannelKnob::setValue (std::uint32_t newValue)
-{
-    mValue = newValue;
-    if (mValue < mDescription.positions)
-        controls::showPicture (*mButton, artwork::knob (knobPictureForValue (mValue)));
-}
-
-void ChannelKnob::click()
-{
-    chooseValue ((int) ((mValue + 1u) % mDescription.positions));
-}
-
-void ChannelKnob::chooseValue (int value)
-{
-    setValue ((std::uint32_t) value);
-    mMessages.sendActionMessage (juce::String (mDescription.codeField) + juce::String (value));
+    return artwork::knob (knobPictureForValue (position));
 }
 
 juce::String ChannelKnob::getValueName (int value) const
@@ -57,14 +35,14 @@ int ChannelKnob::getTravelPlace (int value) const
 {
     // the receive knob's All sits one step counter-clockwise of channel 1
     int place = 0;
-    for (std::uint32_t other = 0; other < mDescription.positions; ++other)
+    for (std::uint32_t other = 0; other < (std::uint32_t) getNumPositions(); ++other)
         place += knobPictureForValue (other) < knobPictureForValue ((std::uint32_t) value) ? 1 : 0;
     return place;
 }
 
 GUIMIDIChooser::GUIMIDIChooser()
-    : mMidiInKnob (knobs::receiveChannel, "mMidiInKnob", *this, *this, *this),
-      mMidiOutKnob (knobs::transmitChannel, "mMidiOutKnob", *this, *this, *this)
+    : mMidiInKnob (knobs::receiveChannel, "mMidiInKnob", *this, *this),
+      mMidiOutKnob (knobs::transmitChannel, "mMidiOutKnob", *this, *this)
 {
     setSize (288, 120);
 }

@@ -2,7 +2,7 @@
 
 GUISingleSwitchPanel::GUISingleSwitchPanel (const SwitchDescription& description, int width, int height,
                                             juce::Rectangle<int> switchBounds)
-    : mSwitch (description, "new button", *this, *this, *this), mSwitchBounds (switchBounds)
+    : mSwitch (description, "new button", *this, *this), mSwitchBounds (switchBounds)
 {
     setSize (width, height);
 }
@@ -28,8 +28,8 @@ GUILFO::GUILFO() : GUISingleSwitchPanel (switches::lfoKeyRetrigger, 29, 65) {}
 GUIArpHold::GUIArpHold() : GUISingleSwitchPanel (switches::arpeggiatorHold, 34, 76) {}
 
 GUIKeyboard::GUIKeyboard()
-    : mMKeySwitch (switches::notePriority, "Mode", *this, *this, *this),
-      mLKeySwitch (switches::legatoMode, "Mode", *this, *this, *this)
+    : mMKeySwitch (switches::notePriority, "Mode", *this, *this),
+      mLKeySwitch (switches::legatoMode, "Mode", *this, *this)
 {
     setSize (224, 240);
 }

@@ -4,13 +4,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The slide-switch panels. Each panel is a Component, an
-// ActionBroadcaster and a Button::Listener; each switch is a SlideSwitch driven by
-// its SwitchDescription, so the click and setter steps live in one place.
+// The slide-switch panels. Each panel is a Component and a Button::Listener;
+// each switch is a SlideSwitch bound to its setting, so the click and setter
+// steps live in one place. A click hands the setting and the number to the
+// panel's SettingListener.
 
 // The common body of the five single-switch panels.
 class GUISingleSwitchPanel : public juce::Component,
-                             public juce::ActionBroadcaster,
                              public juce::Button::Listener
 {
 public:
@@ -21,6 +21,7 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     std::uint8_t getValue() const noexcept { return mSwitch.getValue(); }
+    BoundControl& getControl() noexcept { return mSwitch; }
     SettingButton& getSwitchButton() noexcept { return mSwitch.getButton(); }
 
 protected:
@@ -75,7 +76,6 @@ public:
 
 // Two switches: note priority (M, three positions) and envelope legato mode (L, two).
 class GUIKeyboard : public juce::Component,
-                    public juce::ActionBroadcaster,
                     public juce::Button::Listener
 {
 public:
@@ -93,6 +93,8 @@ public:
     std::uint8_t getLKeyValue() const noexcept { return mLKeySwitch.getValue(); }
     SettingButton& getMKeyButton() noexcept { return mMKeySwitch.getButton(); }
     SettingButton& getLKeyButton() noexcept { return mLKeySwitch.getButton(); }
+    BoundControl& getMKeyControl() noexcept { return mMKeySwitch; }
+    BoundControl& getLKeyControl() noexcept { return mLKeySwitch; }
 
 private:
     SlideSwitch mMKeySwitch;

@@ -1,7 +1,5 @@
 #include "datafile/DataFile.h"
 
-#include "platform/Dialogs.h"
-
 #include <cstring>
 #include <limits>
 
@@ -9,11 +7,6 @@ namespace
 {
 const char* const unableToOpen = "Unable to open the data file.";
 const char* const unableToAllocate = "Unable to allocate memory for this data file.";
-
-void report (const char* title, const juce::String& message)
-{
-    dialogs().showMessage (DialogIcon::warning, title, message);
-}
 
 // A zeroed buffer, or null when the memory can't be had (never throws).
 bool allocate (juce::HeapBlock<uint8_t>& block, int64_t size)
@@ -62,8 +55,6 @@ DataFile::DataFile (const juce::File& f, const juce::String& keyText, juce::int6
 
 DataFile::~DataFile()
 {
-    if (payload != nullptr && outputStream != nullptr)
-        store();
     outputStream.reset();
     inputStream.reset();
     payload.reset();
@@ -103,9 +94,9 @@ void DataFile::load()
     {
         // Nothing is created here: a mistyped path must not leave an empty file behind.
         if (file.exists())
-            report ("Loading error", unableToOpen); // a folder, or something else that is no file
+            loaded = Outcome::failure ("Loading error", unableToOpen); // a folder, or something else that is no file
         else if (ifMissing == IfMissing::refuse)
-            report ("Loading error", "The file \"" + file.getFullPathName() + "\" does not exist.");
+            loaded = Outcome::failure ("Loading error", "The file \"" + file.getFullPathName() + "\" does not exist.");
         else
             payload = std::make_unique<juce::MemoryBlock>();
         return;
@@ -115,7 +106,7 @@ void DataFile::load()
     const int64_t n = file.getSize();
     if (n > largestFile)
     {
-        report ("Loading error", "The file \"" + file.getFullPathName() + "\" is too large: it holds "
+        loaded = Outcome::failure ("Loading error", "The file \"" + file.getFullPathName() + "\" is too large: it holds "
                                      + juce::String (n) + " bytes, and a file of its kind holds at most "
                                      + juce::String (largestFile) + ".");
         return;
@@ -124,14 +115,14 @@ void DataFile::load()
     juce::FileInputStream stream (file);
     if (! stream.openedOk())
     {
-        report ("Loading error", unableToOpen);
+        loaded = Outcome::failure ("Loading error", unableToOpen);
         return;
     }
 
     juce::HeapBlock<uint8_t> buffer;
     if (! allocate (buffer, n))
     {
-        report ("Loading error", unableToAllocate);
+        loaded = Outcome::failure ("Loading error", unableToAllocate);
         return;
     }
     // A short read leaves zeros, which fail the header check below.
@@ -141,24 +132,24 @@ void DataFile::load()
     // A file too short to hold the key and the separator is no data file either.
     if (n < keyLength + 1 || std::memcmp (buffer.get(), key.get(), (size_t) keyLength) != 0)
     {
-        report ("Checking error", "This file is not an ulverin crypted firmware file.");
+        loaded = Outcome::failure ("Checking error", "This file is not an ulverin crypted firmware file.");
         return;
     }
     // Byte K, the separator, is not examined.
     payload = std::make_unique<juce::MemoryBlock> (buffer.get() + keyLength + 1, (size_t) (n - keyLength - 1));
 }
 
-void DataFile::store()
+Outcome DataFile::save()
 {
-    outputStream->flush(); // trims the payload to what was written
+    if (payload == nullptr)
+        return loaded; // nothing was loaded that could be saved
+    if (outputStream != nullptr)
+        outputStream->flush(); // trims the payload to what was written
 
     const int64_t total = (int64_t) payload->getSize() + keyLength + 1;
     juce::HeapBlock<uint8_t> buffer;
     if (! allocate (buffer, total))
-    {
-        report ("Storing error", unableToAllocate);
-        return;
-    }
+        return Outcome::failure ("Storing error", unableToAllocate);
     std::memcpy (buffer.get(), key.get(), (size_t) keyLength);
     buffer[keyLength] = 0;
     if (payload->getSize() > 0)
@@ -185,5 +176,6 @@ void DataFile::store()
     written = written && temporary.getFile().getSize() == total;
 
     if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        report ("Storing error", unableToOpen);
+        return Outcome::failure ("Storing error", unableToOpen);
+    return Outcome::success();
 }

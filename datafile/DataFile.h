@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -39,9 +41,10 @@ private:
     int32_t position;
 };
 
-// One use of one data file. Loads and deciphers in the constructor; rewrites
-// the file in the destructor if the output stream was asked for. Every problem
-// is shown to the user here; callers see only a missing payload.
+// One use of one data file. Loads and deciphers in the constructor; writes
+// only when save() is called. Problems are returned with their sentences
+// (titled "Loading error", "Checking error" or "Storing error"), never shown
+// here.
 class DataFile
 {
 public:
@@ -59,19 +62,27 @@ public:
               IfMissing ifMissing = IfMissing::refuse);
     ~DataFile();
 
+    // How the load went: a failure, with its sentence, when there is no payload.
+    const Outcome& loadOutcome() const noexcept { return loaded; }
+
     // Null and 0 when there is no payload (after any load error).
     const void* getData() const;
     int32_t getSize() const;
 
     // Created on the first call and owned here; null without a payload.
     juce::MemoryInputStream* getInputStream();
-    // Writes from offset 0 and replaces the payload; asking for it marks the
-    // file for rewriting.
+    // Writes from offset 0 and replaces the payload; nothing reaches the disk
+    // before save().
     juce::MemoryOutputStream* getOutputStream();
+
+    // Enciphers the payload and replaces the file with it through a temporary
+    // file beside it (its folders made when missing): the file is either the
+    // whole new one or left as it was (a "Storing error" when it could not be
+    // written: a read-only folder, a full disk).
+    Outcome save();
 
 private:
     void load();
-    void store();
 
     juce::File file;
     juce::int64 largestFile;
@@ -81,6 +92,7 @@ private:
     std::unique_ptr<juce::MemoryOutputStream> outputStream;
     juce::HeapBlock<uint8_t> key;
     int32_t keyLength = 0;
+    Outcome loaded;
 
     JUCE_DECLARE_NON_COPYABLE (DataFile)
 };

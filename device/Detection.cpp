@@ -1,6 +1,7 @@
 #include "Detection.h"
 
 #include "DeviceState.h"
+#include "Diagnostics.h"
 #include "SysEx.h"
 #include "Timing.h"
 
@@ -53,8 +54,7 @@ void MidiCallback::handleIncomingMidiMessage (MidiInputPort* source, const juce:
     if (identityReceived.load (std::memory_order_acquire))
         return;
 
-    std::printf ("Device family member2 : %i !\n", (int) d[11]);
-    std::fflush (stdout);
+    diagnose ("Device family member2 : " + juce::String ((int) d[11]) + " !");
 
     if (matches)
     {
@@ -85,8 +85,7 @@ DetectionRun::DetectionRun()
         }
         else
         {
-            std::printf ("Unable to open %i \n", n);
-            std::fflush (stdout);
+            diagnose ("Unable to open " + juce::String (n) + " ");
         }
     }
 }

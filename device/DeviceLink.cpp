@@ -3,8 +3,7 @@
 #include "Detection.h"
 #include "DeviceState.h"
 #include "Timing.h"
-
-#include <juce_events/juce_events.h>
+#include "Wait.h"
 
 #include <atomic>
 
@@ -54,15 +53,11 @@ bool sendRequestAndWait (MidiOutputPort& output, const SysExBuffer& request, uin
     replyPending.store (true, std::memory_order_release);
     sendSysEx (output, request);
 
-    auto* messageManager = juce::MessageManager::getInstance();
-    for (int pass = 0; pass < linkTiming().replySlices; ++pass)
+    if (waitInMessageLoop (linkTiming().replySlice, linkTiming().replySlices,
+                           [] { return ! replyPending.load (std::memory_order_acquire); }))
     {
-        messageManager->runDispatchLoopUntil (linkTiming().replySlice);
-        if (! replyPending.load (std::memory_order_acquire))
-        {
-            value = replyValue.load (std::memory_order_relaxed);
-            return true;
-        }
+        value = replyValue.load (std::memory_order_relaxed);
+        return true;
     }
     replyPending.store (false, std::memory_order_release);
     return false;

@@ -2,6 +2,7 @@
 
 #include "Detection.h"
 #include "DeviceState.h"
+#include "Diagnostics.h"
 #include "SysEx.h"
 
 #include <cstdio>
@@ -28,8 +29,7 @@ public:
         if (d[4] != 0x02)
             return;
         // The detection run's diagnostic line, for every Identity Reply.
-        std::printf ("Device family member2 : %i !\n", (int) d[11]);
-        std::fflush (stdout);
+        diagnose ("Device family member2 : " + juce::String ((int) d[11]) + " !");
         const auto& state = deviceState();
         if (std::memcmp (d + 5, manufacturerId, 3) != 0 || d[8] != state.familyCode[0]
             || d[9] != state.familyCode[1] || d[10] != state.memberCode[0] || d[11] != state.memberCode[1]
@@ -99,8 +99,7 @@ std::vector<OpenedInput> openInputs (const std::vector<int>& indices, ReplyColle
         }
         else
         {
-            std::printf ("Unable to open %i \n", n);
-            std::fflush (stdout);
+            diagnose ("Unable to open " + juce::String (n) + " ");
         }
     }
     return opened;

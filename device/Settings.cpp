@@ -4,11 +4,6 @@
 #include "DeviceState.h"
 #include "SysEx.h"
 
-const SettingInfo& infoFor (Setting setting)
-{
-    return settingsTable[(size_t) setting];
-}
-
 namespace
 {
 void sendValueCommand (MidiOutputPort& output, uint8_t command, uint8_t value)

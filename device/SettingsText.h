@@ -57,9 +57,7 @@ juce::String backupText (const AllSettings& values);
 // Comments (#) and blank lines are skipped; every setting must be there, once.
 bool parseBackup (const juce::String& text, AllSettings& values, juce::String& error);
 
-// The window program's settings backup: its action messages carry a full file path.
-inline constexpr const char* settingsBackupCode = "STBK ";
-inline constexpr const char* settingsRestoreCode = "STRS ";
+// The window program's settings backup file, as its chooser proposes it.
 inline constexpr const char* settingsBackupFileName = "Quarzwell settings.txt";
 inline constexpr const char* settingsBackupPattern = "*.txt";
 

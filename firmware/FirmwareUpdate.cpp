@@ -5,7 +5,7 @@
 #include "device/DeviceLink.h"
 #include "device/DeviceState.h"
 #include "device/Timing.h"
-#include "platform/Dialogs.h"
+#include "device/Wait.h"
 #include "platform/Places.h"
 
 #include <juce_events/juce_events.h>
@@ -132,7 +132,7 @@ bool prepareForUpdate()
 
     for (int attempt = 0; attempt < detectionAttemptsAfterRequest; ++attempt)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (linkTiming().connectRetryPause);
+        pauseInMessageLoop (linkTiming().connectRetryPause);
         if (findBootLoader())
             return true;
     }
@@ -193,49 +193,38 @@ juce::String transferFailure (bool portVanished)
 }
 } // namespace
 
-UpdateOutcome runFirmwareUpdate (const juce::File& firmwareFile, bool askForReboot)
+UpdateResult runFirmwareUpdate (const juce::File& firmwareFile)
 {
+    auto notStarted = [] (const juce::String& sentence) {
+        return UpdateResult { UpdateOutcome::notStarted, Outcome::failure ("Update error", sentence) };
+    };
     // The progress window runs the message loop: an update asked for from
     // inside it must not start a second one on the same ports.
     static bool updating = false;
     if (updating)
-        return UpdateOutcome::notStarted;
+        return {};
     const juce::ScopedValueSetter<bool> guard (updating, true);
     updateInterrupted = false;
 
     // Refused before the instrument is touched; and a missing release file is
     // not to be created empty beside the program.
     if (! firmwareFile.existsAsFile())
-    {
-        dialogs().showMessage (DialogIcon::warning, "Update error",
-                               "The firmware release file \"" + firmwareFile.getFileName()
-                                   + "\" was not found.\nIt is expected in " + firmwareFile.getParentDirectory().getFullPathName()
-                                   + ".");
-        return UpdateOutcome::notStarted;
-    }
+        return notStarted ("The firmware release file \"" + firmwareFile.getFileName() + "\" was not found.\nIt is expected in "
+                           + firmwareFile.getParentDirectory().getFullPathName() + ".");
 
     DataFile data (firmwareFile, firmwareKey, largestReleaseFile); // stays open until the transfer has ended
     auto* image = data.getInputStream();
     if (image == nullptr)
-        return UpdateOutcome::notStarted; // the data file has told the user why
+        return { UpdateOutcome::notStarted, data.loadOutcome() };
     if (data.getSize() == 0)
-    {
-        dialogs().showMessage (DialogIcon::warning, "Update error",
-                               "The firmware release file \"" + firmwareFile.getFileName()
-                                   + "\" holds no firmware.");
-        return UpdateOutcome::notStarted;
-    }
+        return notStarted ("The firmware release file \"" + firmwareFile.getFileName() + "\" holds no firmware.");
 
     if (! prepareForUpdate())
-    {
-        dialogs().showMessage (DialogIcon::warning, "Update error",
-                               "Unable to prepare the quarzwell for update.\nPlease check your connections.");
-        return UpdateOutcome::notStarted;
-    }
+        return notStarted ("Unable to prepare the quarzwell for update.\nPlease check your connections.");
     if (updateInterrupted.load())
     {
         closeUpdaterPorts();
-        return UpdateOutcome::interrupted;
+        return { UpdateOutcome::interrupted, {} };
     }
 
     const bool started = firmwareUpdater.startUpdate (updaterOutput.get(), image);
@@ -248,9 +237,10 @@ UpdateOutcome runFirmwareUpdate (const juce::File& firmwareFile, bool askForRebo
             progressPresenter()();
         // However the presenter ended, the ports stay open until the transfer
         // has: its thread sends on them. (After a quit the loop runs nothing.)
+        // The transfer ends by itself: each of its messages has a bounded
+        // number of answers to wait for and a time limit on each.
         while (firmwareUpdater.isUpdating())
-            if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (progressPollInterval))
-                juce::Thread::sleep (progressPollInterval);
+            pauseInMessageLoop (progressPollInterval);
     }
     const bool completed = started && ! firmwareUpdater.hasFailed();
     // A silent boot loader may simply have been unplugged: its port has left the list.
@@ -260,14 +250,11 @@ UpdateOutcome runFirmwareUpdate (const juce::File& firmwareFile, bool askForRebo
     if (! completed)
     {
         if (firmwareUpdater.getFailure() == LPC23XXUpdater::Failure::interrupted)
-            return UpdateOutcome::interrupted; // whoever interrupted it tells the user
-        dialogs().showMessage (DialogIcon::warning, "Update error", transferFailure (portVanished));
-        return UpdateOutcome::failed;
+            return { UpdateOutcome::interrupted, {} }; // whoever interrupted it tells the user
+        return { UpdateOutcome::failed, Outcome::failure ("Update error", transferFailure (portVanished)) };
     }
-
-    if (askForReboot)
-        dialogs().showMessage (DialogIcon::information, "Firmware update: complete",
-                               "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.");
-    return UpdateOutcome::transferred;
+    return { UpdateOutcome::transferred,
+             Outcome::success ("Firmware update: complete",
+                               "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.") };
 }
 } // namespace HWUpdater

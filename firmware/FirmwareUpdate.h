@@ -2,6 +2,7 @@
 
 #include "LPC23XXUpdater.h"
 #include "platform/MidiPorts.h"
+#include "platform/Outcome.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,7 +13,8 @@
 #include <optional>
 
 // The firmware update from end to end: release file, instrument into its boot
-// loader, transfer behind a progress window, the outcome told to the user.
+// loader, transfer behind a progress window, and what happened, in the
+// sentence the caller tells the user.
 // Runs on the message thread while the application's own link is closed.
 namespace HWUpdater
 {
@@ -35,16 +37,23 @@ std::optional<FirmwareVersion> releaseVersionOf (const juce::File& releaseFile);
 
 enum class UpdateOutcome
 {
-    notStarted,  // the release file or the preparation failed (told to the user)
-    interrupted, // interruptUpdate() ended it (nothing told); the instrument waits in its boot loader
-    failed,      // the transfer ended early (told); the instrument waits in its boot loader
+    notStarted,  // the release file or the preparation failed
+    interrupted, // interruptUpdate() ended it (nothing to tell); the instrument waits in its boot loader
+    failed,      // the transfer ended early; the instrument waits in its boot loader
     transferred  // the whole image went out; whether the instrument took it shows once it runs again
 };
 
-// The update of one release file. With `askForReboot` the completed transfer
-// is followed by the box that asks for the instrument's reboot; the
-// command-line tool waits for the instrument instead.
-UpdateOutcome runFirmwareUpdate (const juce::File& firmwareFile, bool askForReboot = true);
+struct UpdateResult
+{
+    UpdateOutcome outcome = UpdateOutcome::notStarted;
+    // What to tell the user ("Update error", or after a whole transfer
+    // "Firmware update: complete", which asks for the instrument's reboot:
+    // the window shows it, the tool waits for the instrument instead).
+    Outcome told;
+};
+
+// The update of one release file.
+UpdateResult runFirmwareUpdate (const juce::File& firmwareFile);
 
 // Ends a running update at its next step: the transfer within one of its wait
 // slices, an update still preparing before its transfer starts. Only sets

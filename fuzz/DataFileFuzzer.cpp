@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             {
                 DataFile loaded (file, key, largest);
                 loaded.getOutputStream()->write (rewritten.data(), rewritten.size());
+                FUZZ_CHECK (loaded.save(), "a payload of %zu bytes was not stored", rewritten.size());
             }
             FUZZ_CHECK (contentOf (file) == keyedFile (rewritten, key), "a payload of %zu bytes was stored wrong",
                         rewritten.size());

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto output = midiPorts().openOutput (0);
     auto input = midiPorts().openInput (0, &routing);
     input->start();
-    const bool done = sendPresetFromFile (*output, file, slot);
+    const bool done = (bool) sendPresetFromFile (*output, file, slot);
     input->stop();
 
     const auto exchange = answerer.exchange();

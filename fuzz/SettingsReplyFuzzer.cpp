@@ -9,8 +9,8 @@
 
 #include "FuzzSupport.h"
 
-#include "cli/InstrumentLink.h"
 #include "device/Detection.h"
+#include "device/InstrumentLink.h"
 #include "device/Settings.h"
 #include "device/SysEx.h"
 #include "device/Timing.h"
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             const auto value = in.ConsumeIntegral<uint8_t>();
             const auto count = instrument.receivedCount();
             const int sequence = getSequence();
-            setSetting (link.getOutput(), info.setting, value);
+            link.write (info.setting, value);
             const auto received = instrument.received();
             if (value <= 0x7f)
                 FUZZ_CHECK (received.size() == count + 1
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
 
         uint8_t value = 0xee;
-        if (! getSetting (link.getOutput(), info.setting, value))
+        if (! link.read (info.setting, value))
         {
             FUZZ_CHECK (value == 0xee, "a get of %s that failed changed the value", info.name);
             continue;

@@ -15,11 +15,6 @@ namespace console
 // line feed as a new line all the same); Linux needs nothing.
 void useUtf8();
 
-// Keeps the standard output for results: what else is written there (the
-// detection's diagnostic lines) goes to the standard error when
-// `showDiagnostics`, else nowhere. Returns the stream for results.
-std::FILE* setAsideStandardOutput (bool showDiagnostics);
-
 // The system's MIDI layer keeps its own error lines to itself (ALSA prints
 // one for every listing on a machine without its sequencer).
 void quietSystemMidiErrors();

@@ -2,9 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <deque>
-#include <mutex>
-#include <vector>
 
 // Every question or report to the user goes through here, never straight to a
 // JUCE message box: the window program shows real modal boxes, the command-line
@@ -59,53 +56,8 @@ public:
 };
 
 // The dialogs in use. Until a program installs its own (the window program
-// its real boxes, the command-line tool its console), every report is written
-// to the standard error and every question gets the cautious answer.
+// its real boxes, the command-line tool its console; the tests their scripted
+// ones, tests/ScriptedDialogs.h), every report is written to the standard
+// error and every question gets the cautious answer.
 Dialogs& dialogs();
 void setDialogs (Dialogs* replacement); // null restores that default
-
-// Records every box and answers from a plan; an unplanned question gets the
-// cautious answer (Cancel, nothing chosen).
-class ScriptedDialogs : public Dialogs
-{
-public:
-    struct Shown
-    {
-        DialogKind kind;
-        DialogIcon icon;
-        juce::String title, message;
-    };
-
-    // Plans, each used once in the order given.
-    void planOkCancel (bool ok);
-    void planYesNoCancel (Answer answer);
-    void planFiles (juce::Array<juce::File> files);
-    void planFolder (juce::File folder);
-    void planFileToSave (juce::File file);
-    void planName (juce::String name); // an empty name stands for Cancel
-
-    std::vector<Shown> shown() const;
-    int countTitled (const juce::String& title) const;
-    void clear();
-
-    void showMessage (DialogIcon, const juce::String& title, const juce::String& message) override;
-    bool showOkCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
-    Answer showYesNoCancel (DialogIcon, const juce::String& title, const juce::String& message) override;
-    juce::Array<juce::File> chooseFilesToOpen (const juce::String& title, ChooserKind, const juce::String& patterns) override;
-    juce::File chooseFolder (const juce::String& title, ChooserKind) override;
-    juce::File chooseFileToSave (const juce::String& title, ChooserKind, const juce::String& proposedName,
-                                 const juce::String& patterns) override;
-    bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override;
-
-private:
-    void record (DialogKind, DialogIcon, const juce::String& title, const juce::String& message);
-
-    mutable std::mutex mutex;
-    std::vector<Shown> log;
-    std::deque<bool> okCancelPlan;
-    std::deque<Answer> yesNoCancelPlan;
-    std::deque<juce::Array<juce::File>> filesPlan;
-    std::deque<juce::File> folderPlan;
-    std::deque<juce::File> fileToSavePlan;
-    std::deque<juce::String> namePlan;
-};

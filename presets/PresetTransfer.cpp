@@ -4,6 +4,7 @@
 #include "device/DeviceState.h"
 #include "device/Settings.h"
 #include "device/Timing.h"
+#include "device/Wait.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,7 +14,7 @@ constexpr int waitSlice = 4; // ms of message loop between looks at the flags
 
 void runMessageLoopSlice()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (waitSlice);
+    pauseInMessageLoop (waitSlice);
 }
 
 juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
@@ -27,6 +28,8 @@ juce::Array<Preset*>& livePresets()
 
 void dispatchToLivePresets (const juce::MidiMessage& message)
 {
+    if (message.isActiveSense())
+        return; // the instrument's beat, no transfer message
     const juce::ScopedLock lock (presetRegistryLock);
     for (auto* preset : livePresets())
         preset->handleMidiMessage (message);

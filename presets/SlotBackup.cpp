@@ -1,7 +1,6 @@
 #include "presets/SlotBackup.h"
 
 #include "device/Settings.h"
-#include "platform/Dialogs.h"
 #include "presets/PresetFiles.h"
 
 #include <juce_events/juce_events.h>
@@ -91,6 +90,8 @@ void runOverSlots (const juce::Array<int>& slots, const juce::String& title, Slo
             failuresInARow = 0;
             continue;
         }
+        if (result.outcome == SlotRunResult::Outcome::writeFailed)
+            return; // the next files would fail as this one did
         result.failed.add (slots[i]);
         if (++failuresInARow >= failuresInARowLimit && i + 1 < slots.size())
         {
@@ -142,7 +143,7 @@ void setSlotProgressPresenter (SlotProgressPresenter p)
 }
 
 //==============================================================================
-SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range)
+SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range, const SlotQuestion& ask)
 {
     SlotRunResult result;
     if (! usableFolder (folder, result, true))
@@ -157,12 +158,11 @@ SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, Slo
             existing.add (slotFileName (slot));
     }
     if (! existing.isEmpty()
-        && ! dialogs().showOkCancel (DialogIcon::question, "Back up all slots :",
-                                     folder.getFullPathName() + " already holds "
-                                         + plural (existing.size(), "preset file", "preset files") + " of slots "
-                                         + range.describe() + " (" + existing[0]
-                                         + (existing.size() > 1 ? ", ..." : "")
-                                         + "). Replace them with the presets of the Quarzwell?"))
+        && ! ask ("Back up all slots :",
+                  folder.getFullPathName() + " already holds " + plural (existing.size(), "preset file", "preset files")
+                      + " of slots " + range.describe() + " (" + existing[0] + (existing.size() > 1 ? ", ..." : "")
+                      + "). Replace them with the presets of the Quarzwell?",
+                  false))
     {
         result.outcome = SlotRunResult::Outcome::declined;
         return result;
@@ -170,13 +170,21 @@ SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, Slo
 
     runOverSlots (slots, "Backing up slots " + range.describe(), result, [&] (int slot) {
         Preset preset;
-        return fetchSlot (output, (uint8_t) slot, preset)
-               && replaceWithPresetFile (preset, folder.getChildFile (slotFileName (slot)));
+        if (! fetchSlot (output, (uint8_t) slot, preset))
+            return false;
+        const auto saved = replaceWithPresetFile (preset, folder.getChildFile (slotFileName (slot)));
+        if (! saved)
+        {
+            result.outcome = SlotRunResult::Outcome::writeFailed;
+            result.problem = "The preset of slot " + juce::String (slot) + " could not be saved: " + saved.sentence
+                             + " Is the folder read-only, or the disk full?";
+        }
+        return (bool) saved;
     });
     return result;
 }
 
-SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range)
+SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range, const SlotQuestion& ask)
 {
     SlotRunResult result;
     if (! usableFolder (folder, result, false))
@@ -202,7 +210,7 @@ SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, Sl
                     + plural (slots.size(), "preset file", "preset files") + " of " + folder.getFullPathName() + "?";
     if (! result.withoutFile.isEmpty())
         question << " Slots " << describeSlots (result.withoutFile) << " have no file there and keep their presets.";
-    if (! dialogs().showOkCancel (DialogIcon::warning, "Send folder to slots :", question))
+    if (! ask ("Send folder to slots :", question, true))
     {
         result.outcome = SlotRunResult::Outcome::declined;
         return result;
@@ -210,7 +218,10 @@ SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, Sl
 
     runOverSlots (slots, "Sending presets to slots " + range.describe(), result, [&] (int slot) {
         Preset preset;
-        if (! loadFromFile (preset, folder.getChildFile (slotFileName (slot))) || isPresetTransferRunning())
+        const auto loaded = loadFromFile (preset, folder.getChildFile (slotFileName (slot)));
+        if (! loaded)
+            result.slotProblems.add ("Slot " + juce::String (slot) + ": " + loaded.sentence);
+        if (! loaded || isPresetTransferRunning())
             return false;
         // Only a whole upload is stored; the slot is then read back, as a store
         // is never answered.
@@ -254,7 +265,11 @@ juce::String SlotRunResult::summary (bool backup, const juce::File& folder, Slot
     if (outcome == Outcome::instrumentLost)
         sentences.add ("The Quarzwell stopped answering: " + plural (planned - tried, "slot was", "slots were")
                        + " not tried.");
+    if (outcome == Outcome::writeFailed)
+        sentences.add (problem + " " + plural (planned - succeeded.size() - failed.size(), "slot was", "slots were")
+                       + " not backed up.");
     if (! backup && ! withoutFile.isEmpty())
         sentences.add ("Slots " + describeSlots (withoutFile) + " have no file there and kept their presets.");
+    sentences.addArray (slotProblems);
     return sentences.joinIntoString (" ");
 }

@@ -42,6 +42,11 @@ public:
     virtual bool cancelRequested() = 0;
 };
 
+// Asks the one who runs the operation its one question; true goes on.
+// `aboutTheInstrument`: the question is about the instrument's slots (a
+// warning), not about files.
+using SlotQuestion = std::function<bool (const juce::String& title, const juce::String& question, bool aboutTheInstrument)>;
+
 // How runs show their progress: the window program puts up a progress window
 // with Cancel, the tool prints lines. Without a presenter nothing is shown and
 // nothing cancels a run.
@@ -56,14 +61,16 @@ struct SlotRunResult
         cancelled,     // the user stopped it between two slots
         declined,      // the user did not confirm: nothing happened
         instrumentLost,// several slots in a row failed: the rest were not tried
-        folderProblem  // the folder can't be used: nothing happened
+        folderProblem, // the folder can't be used: nothing happened
+        writeFailed    // a slot's file could not be written (a full disk): the rest were not tried
     };
 
     Outcome outcome = Outcome::finished;
     juce::Array<int> succeeded; // slots backed up, or stored and read back identical
     juce::Array<int> failed;
     juce::Array<int> withoutFile; // restore: slots of the range that have no file in the folder
-    juce::String problem;         // folderProblem: the sentence that says why
+    juce::String problem;         // folderProblem, writeFailed: the sentence that says why
+    juce::StringArray slotProblems; // "Slot 5: ..." for a failed slot whose file was at fault
 
     // What happened, in sentences for the user: which slots, where, what failed.
     juce::String summary (bool backup, const juce::File& folder, SlotRange range) const;
@@ -73,10 +80,11 @@ struct SlotRunResult
 // Fetches every slot of the range into "Slot NNN.preset" files in the folder,
 // which is made when it is missing. Existing files of those names are replaced
 // only after one question. Each file is written whole through a temporary file,
-// so a cancelled or failed run leaves no half-written file.
-SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range);
+// so a cancelled or failed run leaves no half-written file; a file that can't
+// be written (a full disk) fails its slot, and says so.
+SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range, const SlotQuestion& ask);
 
 // Sends the "Slot NNN.preset" files of the folder that fall in the range into
 // their slots, after one confirmation that names the slots; each slot is read
 // back and compared with its file.
-SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range);
+SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, SlotRange range, const SlotQuestion& ask);

@@ -6,13 +6,14 @@
 #include "app/GUIParametersTab.h"
 #include "app/MainAppWindow.h"
 #include "app/QuarzwellApplication.h"
+#include "app/Session.h"
 #include "controls/GUIMIDIChooser.h"
 #include "controls/SlideSwitchPanels.h"
 #include "controls/SwitchButton.h"
 #include "device/Settings.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "platform/Places.h"
 #include "platform/WindowDialogs.h"
 #include "presets/PresetFiles.h"
@@ -190,7 +191,7 @@ TEST_F (ApplicationTest, StartsConnectedAndReadsTheNineSettingsInOrder)
     quarzwellEditorApplication app;
     app.initialise ({});
 
-    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (app.getSession().isConnected());
     EXPECT_EQ (labelText (app), "Connected");
     EXPECT_EQ (versionText (app), "1.0.2.1");
     EXPECT_EQ (getCommands (rig.instrument), std::vector<int> ({ 0x06, 0x08, 0x0a, 0x10, 0x26, 0x0c, 0x0e, 0x12, 0x14 }));
@@ -199,7 +200,7 @@ TEST_F (ApplicationTest, StartsConnectedAndReadsTheNineSettingsInOrder)
     EXPECT_TRUE (boxes.shown().empty());
 
     app.shutdown();
-    EXPECT_FALSE (app.isConnected());
+    EXPECT_FALSE (app.getSession().isConnected());
 }
 
 TEST_F (ApplicationTest, OutdatedFirmwareAtStart)
@@ -214,7 +215,7 @@ TEST_F (ApplicationTest, OutdatedFirmwareAtStart)
         EXPECT_EQ (boxes.shown()[0].icon, DialogIcon::warning);
         EXPECT_EQ (boxes.shown()[0].message, "The firmware version (1.0.0.7) is outdated. Would you like to update the "
                                              "firmware to the latest version (1.0.2.1)?");
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         EXPECT_TRUE (getCommands (rig.instrument).empty());
         EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 0);
         app.shutdown();
@@ -229,7 +230,7 @@ TEST_F (ApplicationTest, OutdatedFirmwareAtStart)
         app.initialise ({});
         EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
         EXPECT_EQ (boxes.countTitled ("Update error"), 0);
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         EXPECT_EQ (versionText (app), "1.0.2.1");
         EXPECT_EQ (getCommands (rig.instrument).size(), 9u);
         EXPECT_EQ (shownValues (app), distinctShown);
@@ -256,7 +257,7 @@ TEST_F (ApplicationTest, NoInstrumentRetryAndCancel)
         EXPECT_EQ (shown[0].message, retryLines.joinIntoString ("\n"));
         EXPECT_EQ (shown[1].kind, DialogKind::message);
         EXPECT_EQ (shown[1].message, "Editing is disabled until a valid connection is made.");
-        EXPECT_FALSE (app.isConnected());
+        EXPECT_FALSE (app.getSession().isConnected());
         EXPECT_EQ (labelText (app), "NOT Connected");
     }
     boxes.clear();
@@ -283,7 +284,7 @@ TEST_F (ApplicationTest, NoInstrumentRetryAndCancel)
         app.initialise ({});
         setMidiPorts (nullptr);
         EXPECT_EQ (plugging.countTitled ("No instrument found"), 1);
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         app.shutdown();
     }
 }
@@ -293,7 +294,7 @@ TEST_F (ApplicationTest, DispatcherGatesAndCodes)
     SimulatedRig rig;
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
 
     struct Case
     {
@@ -327,7 +328,7 @@ TEST_F (ApplicationTest, DispatcherGatesAndCodes)
     {
         SCOPED_TRACE (c.message);
         // Fresh Active Sensing, so that only the codes decide.
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
         setSequence (0x40);
         const auto before = rig.instrument.receivedMessages().size();
         app.actionListenerCallback (c.message);
@@ -344,7 +345,7 @@ TEST_F (ApplicationTest, DispatcherGatesAndCodes)
             EXPECT_EQ (bytesOf (rig.instrument.receivedMessages()[before]), c.sent);
         }
     }
-    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (app.getSession().isConnected());
     EXPECT_TRUE (boxes.shown().empty());
     app.shutdown();
 }
@@ -358,15 +359,15 @@ TEST_F (ApplicationTest, ActiveSensingGate)
         quarzwellEditorApplication app;
         app.initialise ({});
         const juce::uint32 t = 1000000;
-        app.setLastActiveSenseTime (t);
+        app.getSession().getLink().noteSignOfLife (t);
         // 300 ms of beat and 300 ms for its delivery's jitter
         EXPECT_EQ (LinkTiming().activeSensingJitterMargin, 300);
-        EXPECT_TRUE (app.instrumentIsAlive (t + 400)) << "a 300 ms beat 100 ms late";
-        EXPECT_TRUE (app.instrumentIsAlive (t + 600)) << "exactly 600 ms still passes";
-        EXPECT_FALSE (app.instrumentIsAlive (t + 601));
-        EXPECT_FALSE (app.instrumentIsAlive (t + 1000)) << "a second of silence";
-        app.setLastActiveSenseTime (0xffffff00u);
-        EXPECT_TRUE (app.instrumentIsAlive (0x10u)) << "the millisecond counter wraps";
+        EXPECT_TRUE (app.getSession().getLink().isAlive (t + 400)) << "a 300 ms beat 100 ms late";
+        EXPECT_TRUE (app.getSession().getLink().isAlive (t + 600)) << "exactly 600 ms still passes";
+        EXPECT_FALSE (app.getSession().getLink().isAlive (t + 601));
+        EXPECT_FALSE (app.getSession().getLink().isAlive (t + 1000)) << "a second of silence";
+        app.getSession().getLink().noteSignOfLife (0xffffff00u);
+        EXPECT_TRUE (app.getSession().getLink().isAlive (0x10u)) << "the millisecond counter wraps";
         app.shutdown();
     }
     {
@@ -374,11 +375,11 @@ TEST_F (ApplicationTest, ActiveSensingGate)
         SimulatedRig rig (optionsFrom ("no-active-sensing"));
         quarzwellEditorApplication app;
         app.initialise ({});
-        ASSERT_TRUE (app.isConnected());
+        ASSERT_TRUE (app.getSession().isConnected());
         const auto before = rig.instrument.receivedMessages().size();
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter() - 601);
+        app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter() - 601);
         app.actionListenerCallback ("VELO 1");
-        EXPECT_FALSE (app.isConnected());
+        EXPECT_FALSE (app.getSession().isConnected());
         ASSERT_EQ (boxes.countTitled ("Connection"), 1);
         EXPECT_EQ (boxes.shown().back().message, "Quarzwell has been disconnected !");
         EXPECT_EQ (labelText (app), "NOT Connected");
@@ -391,7 +392,7 @@ TEST_F (ApplicationTest, ActiveSensingGate)
 
         // "COMI " passes the gate: it reconnects and reads again.
         app.actionListenerCallback ("COMI ");
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         EXPECT_EQ (getCommands (rig.instrument).size(), 18u);
         app.shutdown();
     }
@@ -402,7 +403,7 @@ TEST_F (ApplicationTest, TheUpdateButtonAsksFirstNamingBothVersions)
     SimulatedRig rig (optionsFrom ("version=1.0.1.0"));
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     const auto receivedBefore = rig.instrument.receivedMessages().size();
 
     // Cancel: nothing reaches the instrument, the link stays as it was.
@@ -415,7 +416,7 @@ TEST_F (ApplicationTest, TheUpdateButtonAsksFirstNamingBothVersions)
     EXPECT_EQ (boxes.shown()[0].title, "Firmware update");
     EXPECT_EQ (boxes.shown()[0].message, "Update the firmware from 1.0.1.0 to the release 1.0.2.1?");
     EXPECT_EQ (rig.instrument.receivedMessages().size(), receivedBefore);
-    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (app.getSession().isConnected());
 
     // OK: updated, and the settings read from the instrument that now runs the release.
     boxes.clear();
@@ -423,7 +424,7 @@ TEST_F (ApplicationTest, TheUpdateButtonAsksFirstNamingBothVersions)
     app.actionListenerCallback ("FIRM ");
     EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
     EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 1);
-    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (app.getSession().isConnected());
     EXPECT_EQ (versionText (app), "1.0.2.1");
     EXPECT_EQ (getCommands (rig.instrument).size(), 18u);
     EXPECT_EQ (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
@@ -451,7 +452,7 @@ TEST_F (ApplicationTest, AnInstrumentWaitingInItsBootLoaderIsOfferedTheRelease)
         EXPECT_EQ (shown[0].title, "Quarzwell in its boot loader");
         EXPECT_EQ (shown[0].message, offer);
         EXPECT_EQ (shown[1].message, "Editing is disabled until a valid connection is made.");
-        EXPECT_FALSE (app.isConnected());
+        EXPECT_FALSE (app.getSession().isConnected());
         EXPECT_EQ (labelText (app), "NOT Connected");
         EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00, 0x01, 0x02, 0x03 }), 0);
 
@@ -463,7 +464,7 @@ TEST_F (ApplicationTest, AnInstrumentWaitingInItsBootLoaderIsOfferedTheRelease)
         ASSERT_FALSE (boxes.shown().empty());
         EXPECT_EQ (boxes.shown()[0].message, "Update the firmware from Unknown to the release 1.0.2.1?");
         EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         EXPECT_EQ (versionText (app), "1.0.2.1");
         EXPECT_EQ (shownValues (app), distinctShown);
         app.shutdown();
@@ -479,7 +480,7 @@ TEST_F (ApplicationTest, AnInstrumentWaitingInItsBootLoaderIsOfferedTheRelease)
         EXPECT_EQ (boxes.countTitled ("Quarzwell in its boot loader"), 1);
         EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
         EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 0); // already in its boot loader
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         EXPECT_EQ (shownValues (app), distinctShown);
         app.shutdown();
     }
@@ -516,6 +517,7 @@ TEST_F (ApplicationTest, AnUpdateCountsOnlyWhenTheInstrumentRunsTheRelease)
                 static_cast<uint8_t*> (image.getData())[image.getSize() / 2] ^= 0x10;
             DataFile file (release, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
             file.getOutputStream()->write (image.getData(), image.getSize());
+            ASSERT_TRUE (file.save());
         }
 
         SimulatedRig rig (optionsFrom ("version=1.0.0.7"));
@@ -532,7 +534,7 @@ TEST_F (ApplicationTest, AnUpdateCountsOnlyWhenTheInstrumentRunsTheRelease)
         EXPECT_EQ (shown[2].icon, DialogIcon::warning);
         EXPECT_EQ (shown[2].title, "Update error");
         EXPECT_EQ (shown[2].message, c.error);
-        EXPECT_EQ (app.isConnected(), c.connected);
+        EXPECT_EQ (app.getSession().isConnected(), c.connected);
         EXPECT_TRUE (getCommands (rig.instrument).empty()) << "no settings are read";
         EXPECT_NE (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
         app.shutdown();
@@ -549,7 +551,7 @@ TEST_F (ApplicationTest, AFailedReadShowsThreeValuesAndClosesTheLink)
     quarzwellEditorApplication app;
     app.initialise ({});
 
-    EXPECT_FALSE (app.isConnected());
+    EXPECT_FALSE (app.getSession().isConnected());
     EXPECT_EQ (boxes.countTitled ("Update error"), 1);
     EXPECT_EQ (boxes.shown().back().message, "Unable to communicate with Quarzwell. Closing connection !");
     auto shown = shownValues (app);
@@ -570,15 +572,15 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
 
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     const auto file = root.getChildFile ("documents").getChildFile ("Bass.preset");
     file.getParentDirectory().createDirectory();
 
-    app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+    app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
     app.actionListenerCallback ("DRLT 3 " + file.getFullPathName());
     ASSERT_TRUE (file.existsAsFile()) << "fetched from slot 3 into the file";
 
-    app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+    app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
     app.actionListenerCallback ("DRSL 12 " + file.getFullPathName());
     ASSERT_TRUE (waitUntil ([&] { return rig.instrument.presetInSlot (12) == sound; }))
         << "sent from the file into slot 12";
@@ -588,7 +590,7 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
     const auto beforeBadSlots = rig.instrument.receivedMessages().size();
     for (auto* slot : { "128 ", "300 ", "-1 " })
     {
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
         app.actionListenerCallback (juce::String ("DRSL ") + slot + file.getFullPathName());
         app.actionListenerCallback (juce::String ("DRLT ") + slot + file.getFullPathName());
     }
@@ -597,7 +599,7 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
     EXPECT_TRUE (boxes.shown().empty());
 
     // While unconnected a transfer is dropped: nothing reaches the instrument.
-    app.disconnect();
+    app.getSession().disconnect();
     const auto before = rig.instrument.receivedMessages().size();
     app.actionListenerCallback ("DRSL 20 " + file.getFullPathName());
     EXPECT_EQ (rig.instrument.receivedMessages().size(), before);
@@ -623,15 +625,15 @@ TEST_F (ApplicationTest, APresetTransferWhileTheInstrumentIsSilentDisconnectsAnd
         const auto slotBefore = rig.instrument.presetInSlot (5);
         quarzwellEditorApplication app;
         app.initialise ({});
-        ASSERT_TRUE (app.isConnected());
+        ASSERT_TRUE (app.getSession().isConnected());
         boxes.clear();
 
-        app.setLastActiveSenseTime (now() - 5000); // nothing heard for five seconds
+        app.getSession().getLink().noteSignOfLife (now() - 5000); // nothing heard for five seconds
         const auto before = rig.instrument.receivedMessages().size();
         app.actionListenerCallback (juce::String (code) + "5 " + file.getFullPathName());
         gui_testing::pump (100);
 
-        EXPECT_FALSE (app.isConnected());
+        EXPECT_FALSE (app.getSession().isConnected());
         ASSERT_EQ (boxes.countTitled ("Connection"), 1);
         EXPECT_EQ (boxes.shown().back().message, "Quarzwell has been disconnected !");
         EXPECT_EQ (rig.instrument.receivedMessages().size(), before) << "nothing reached the instrument";
@@ -658,7 +660,7 @@ TEST_F (ApplicationTest, DecliningTheUpdateLeavesTheControlsDisabledUntilALampCl
     boxes.planOkCancel (false);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
 
     auto& editor = app.getMainWindow().getEditor();
     EXPECT_EQ (editor.getSettingsState(), SettingsState::notRead);
@@ -694,7 +696,7 @@ TEST_F (ApplicationTest, DecliningTheUpdateLeavesTheControlsDisabledUntilALampCl
     EXPECT_TRUE (lamp (app).getToggleState());
 
     // Now a click moves its switch and sends exactly its message.
-    app.setLastActiveSenseTime (now());
+    app.getSession().getLink().noteSignOfLife (now());
     log.messages.clear();
     Mouse::click (parameters (app).getLfo().getSwitchButton());
     Mouse::leave (app.getMainWindow());
@@ -711,7 +713,7 @@ TEST_F (ApplicationTest, ClicksWhileNotConnectedMoveNothingAndSendNothing)
     boxes.planOkCancel (false);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_FALSE (app.isConnected());
+    ASSERT_FALSE (app.getSession().isConnected());
     EXPECT_EQ (boxes.shown().back().message, "Editing is disabled until a valid connection is made.");
     EXPECT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::notConnected);
     EXPECT_TRUE (parameters (app).getNoticeText().startsWith ("NOT CONNECTED"));
@@ -737,7 +739,7 @@ TEST_F (ApplicationTest, AnInstrumentBeatingEvery300msWithJitterIsNeverLost)
     SimulatedRig rig (optionsFrom ("sensing-interval=300,sensing-jitter=100"));
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     ASSERT_EQ (parameters (app).getEditing(), GUIParametersTab::Editing::enabled);
 
     // For three seconds (ten beats), clicks at odd spacings and, between them,
@@ -745,18 +747,18 @@ TEST_F (ApplicationTest, AnInstrumentBeatingEvery300msWithJitterIsNeverLost)
     auto& lfo = parameters (app).getLfo().getSwitchButton();
     int clicks = 0;
     const auto start = now();
-    while (now() - start < 3000 && app.isConnected())
+    while (now() - start < 3000 && app.getSession().isConnected())
     {
         Mouse::click (lfo);
         ++clicks;
         const auto until = now() + 137;
         waitUntil ([&] {
             app.actionListenerCallback ("XYZW ");
-            return ! app.isConnected() || (juce::int32) (now() - until) >= 0;
+            return ! app.getSession().isConnected() || (juce::int32) (now() - until) >= 0;
         });
     }
     Mouse::leave (app.getMainWindow());
-    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (app.getSession().isConnected());
     EXPECT_TRUE (boxes.shown().empty());
     EXPECT_GE (clicks, 5);
     EXPECT_TRUE (waitUntil ([&] { return receivedWithCommand (rig.instrument, { 0x0f }) == clicks; }))
@@ -770,7 +772,7 @@ TEST_F (ApplicationTest, ASilentInstrumentIsLostAtTheNextClick)
     storeDistinctSettings (rig.instrument);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     ASSERT_EQ (shownValues (app), distinctShown);
 
     // A second without a word from the instrument (its last answer came before initialise returned).
@@ -779,7 +781,7 @@ TEST_F (ApplicationTest, ASilentInstrumentIsLostAtTheNextClick)
 
     Mouse::click (parameters (app).getLfo().getSwitchButton());
     Mouse::leave (app.getMainWindow());
-    ASSERT_TRUE (waitUntil ([&] { return ! app.isConnected(); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! app.getSession().isConnected(); }));
     ASSERT_EQ (boxes.countTitled ("Connection"), 1);
     EXPECT_EQ (boxes.shown().back().message, "Quarzwell has been disconnected !");
     EXPECT_EQ (setsReceived (rig.instrument), 0);
@@ -802,8 +804,8 @@ TEST_F (ApplicationTest, TheLinksOpeningAndAnyMessageCountAsSignsOfLife)
 {
     SimulatedRig rig (optionsFrom ("no-active-sensing"));
     quarzwellEditorApplication app;
-    app.connect();
-    ASSERT_TRUE (app.isConnected());
+    app.getSession().connect();
+    ASSERT_TRUE (app.getSession().isConnected());
 
     // Nothing heard on the new input yet: an action right away goes out.
     app.actionListenerCallback ("VELO 1");
@@ -813,10 +815,10 @@ TEST_F (ApplicationTest, TheLinksOpeningAndAnyMessageCountAsSignsOfLife)
     // answers are signs of life too.
     const auto quietFrom = now();
     waitUntil ([&] { return now() - quietFrom >= 700; }, 5000);
-    app.readAllSettings();
+    app.getSession().readAllSettings();
     app.actionListenerCallback ("VELO 2");
     EXPECT_TRUE (waitUntil ([&] { return receivedWithCommand (rig.instrument, { 0x11 }) == 2; }));
-    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (app.getSession().isConnected());
     EXPECT_TRUE (boxes.shown().empty());
     app.shutdown();
 }
@@ -845,7 +847,7 @@ TEST_F (ApplicationTest, TheLampAndTheLabelAgreeAfterARetryIsCancelled)
         Mouse::leave (app.getMainWindow());
         ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("No instrument found") == start.boxesAtStart + 2; }));
         gui_testing::pump (60);
-        EXPECT_FALSE (app.isConnected());
+        EXPECT_FALSE (app.getSession().isConnected());
         EXPECT_EQ (labelText (app), "NOT Connected");
         EXPECT_FALSE (lamp (app).getToggleState()) << "the lamp is lit exactly when the label says Connected";
         app.shutdown();
@@ -906,7 +908,7 @@ TEST_F (ApplicationTest, NothingTakesTheLinkWhileTheConnectTimeReadWaits)
             << "no update, no preset transfer";
         EXPECT_FALSE (rig.instrument.isInBootLoader());
         EXPECT_FALSE (fetched.exists());
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         EXPECT_EQ (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
         EXPECT_EQ (labelText (app), "Connected");
         EXPECT_TRUE (lamp (app).getToggleState());
@@ -969,7 +971,7 @@ TEST_F (ApplicationTest, TheValueMenuAndTheWheelEachSendExactlyOneMessage)
     ASSERT_TRUE (waitUntil ([&] { return (menu = gui_testing::windowOpenedSince (before)) != nullptr; })) << "no menu";
     gui_testing::pump (300); // the menu takes no click in its first moments
     ASSERT_GT (menu->getNumChildComponents(), 6);
-    app.setLastActiveSenseTime (now());
+    app.getSession().getLink().noteSignOfLife (now());
     Mouse::click (*menu->getChildComponent (6)); // the setting's name, All, Channel 1 .. Channel 5
     ASSERT_TRUE (waitUntil ([&] { return ! setsInTrace (trace).empty(); }));
     gui_testing::pump (300);
@@ -978,7 +980,7 @@ TEST_F (ApplicationTest, TheValueMenuAndTheWheelEachSendExactlyOneMessage)
     EXPECT_EQ (chooser.getMidiInValue(), 4u);
 
     // One notch up on the transmit knob: channel 5.
-    app.setLastActiveSenseTime (now());
+    app.getSession().getLink().noteSignOfLife (now());
     Mouse::turnWheel (chooser.getMidiOutButton(), true);
     ASSERT_TRUE (waitUntil ([&] { return setsInTrace (trace).size() == 2; }));
     gui_testing::pump (300);
@@ -1046,12 +1048,12 @@ TEST_F (ApplicationTest, TheUpdateQuestionsAsShown)
         SimulatedRig rig;
         quarzwellEditorApplication app;
         app.initialise ({});
-        ASSERT_TRUE (app.isConnected());
+        ASSERT_TRUE (app.getSession().isConnected());
         AnswerBox question ("Firmware update", "Cancel", "question-update-button");
         app.actionListenerCallback ("FIRM ");
         EXPECT_TRUE (question.done);
         EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x00 }), 0);
-        EXPECT_TRUE (app.isConnected());
+        EXPECT_TRUE (app.getSession().isConnected());
         app.shutdown();
     }
     {
@@ -1062,7 +1064,7 @@ TEST_F (ApplicationTest, TheUpdateQuestionsAsShown)
         quarzwellEditorApplication app;
         app.initialise ({});
         EXPECT_TRUE (offer.done && disabled.done);
-        EXPECT_FALSE (app.isConnected());
+        EXPECT_FALSE (app.getSession().isConnected());
         EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x01 }), 0);
     }
     setDialogs (&boxes);

@@ -205,6 +205,7 @@ protected:
         {
             DataFile data (file, key, std::numeric_limits<juce::int64>::max(), DataFile::IfMissing::startEmpty);
             data.getOutputStream()->write (payload.data(), payload.size());
+            EXPECT_TRUE (data.save());
         }
         return file;
     }

@@ -1,15 +1,12 @@
 #include "datafile/DataFile.h"
-#include "platform/Dialogs.h"
+
+#include "FileSizeLimit.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <unistd.h>
-#if ! JUCE_WINDOWS
-#include <sys/resource.h>
-#endif
 
 namespace
 {
@@ -74,12 +71,10 @@ protected:
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("datafile", "");
         ASSERT_TRUE (folder.createDirectory().wasOk());
-        setDialogs (&boxes);
     }
 
     void TearDown() override
     {
-        setDialogs (nullptr);
         folder.deleteRecursively();
     }
 
@@ -90,10 +85,18 @@ protected:
         auto* out = data.getOutputStream();
         ASSERT_NE (out, nullptr);
         out->write (payload.data(), payload.size());
+        const auto saved = data.save();
+        EXPECT_TRUE (saved) << saved.sentence;
+    }
+
+    static void expectFailure (const Outcome& outcome, const juce::String& title, const juce::String& sentence)
+    {
+        EXPECT_FALSE (outcome);
+        EXPECT_EQ (outcome.title, title);
+        EXPECT_EQ (outcome.sentence, sentence);
     }
 
     juce::File folder;
-    ScriptedDialogs boxes;
 };
 
 TEST_F (DataFileTest, KeyStreamStartsAtKeyByteFourAndWraps)
@@ -140,11 +143,11 @@ TEST_F (DataFileTest, StoredFileHasTheLayoutAndReadsBack)
         EXPECT_EQ (in, data.getInputStream());
         EXPECT_EQ (in->getPosition(), 0);
         EXPECT_EQ (in->readByte(), (char) payload[0]);
+        EXPECT_TRUE (data.loadOutcome());
     }
     // Only reading: the file is left as it was, and no stray files appear.
     EXPECT_EQ (readBytes (f), encipher (plainFile (firmwareKey, 0x00, payload), firmwareKey));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-    EXPECT_TRUE (boxes.shown().empty());
 }
 
 TEST_F (DataFileTest, RewritingReplacesThePayload)
@@ -156,15 +159,23 @@ TEST_F (DataFileTest, RewritingReplacesThePayload)
     store (f, presetKey, { 1, 2, 3 });
     EXPECT_EQ (payloadOf (DataFile (f, presetKey, anySize)), (Bytes { 1, 2, 3 }));
 
-    // Asking for the stream and writing nothing leaves the key and separator alone.
+    // Nothing reaches the disk before save(), whatever was written to the stream.
+    {
+        DataFile data (f, presetKey, anySize);
+        ASSERT_NE (data.getOutputStream(), nullptr);
+        data.getOutputStream()->write (Bytes (87, 0x77).data(), 87);
+    }
+    EXPECT_EQ (payloadOf (DataFile (f, presetKey, anySize)), (Bytes { 1, 2, 3 }));
+
+    // Asking for the stream, writing nothing and saving leaves the key and separator alone.
     {
         DataFile data (f, presetKey, anySize);
         ASSERT_NE (data.getOutputStream(), nullptr);
         EXPECT_EQ (data.getOutputStream(), data.getOutputStream());
+        EXPECT_TRUE (data.save());
     }
     EXPECT_EQ (readBytes (f), encipher (plainFile (presetKey, 0x00, {}), presetKey));
     EXPECT_EQ (readBytes (f).size(), std::strlen (presetKey) + 1);
-    EXPECT_TRUE (boxes.shown().empty());
 }
 
 TEST_F (DataFileTest, LoadingFilesOnDisk)
@@ -189,7 +200,6 @@ TEST_F (DataFileTest, LoadingFilesOnDisk)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        boxes.clear();
         const auto f = folder.getChildFile ("case.qzf");
         writeBytes (f, c.fileBytes);
         {
@@ -199,7 +209,7 @@ TEST_F (DataFileTest, LoadingFilesOnDisk)
                 EXPECT_EQ (payloadOf (data), c.payload);
                 ASSERT_NE (data.getInputStream(), nullptr);
                 EXPECT_EQ (data.getInputStream()->getNumBytesRemaining(), (juce::int64) c.payload.size());
-                EXPECT_TRUE (boxes.shown().empty());
+                EXPECT_TRUE (data.loadOutcome());
             }
             else
             {
@@ -207,10 +217,9 @@ TEST_F (DataFileTest, LoadingFilesOnDisk)
                 EXPECT_EQ (data.getSize(), 0);
                 EXPECT_EQ (data.getInputStream(), nullptr);
                 EXPECT_EQ (data.getOutputStream(), nullptr);
-                ASSERT_EQ (boxes.shown().size(), 1u);
-                EXPECT_EQ (boxes.shown()[0].title, "Checking error");
-                EXPECT_EQ (boxes.shown()[0].message, "This file is not an ulverin crypted firmware file.");
-                EXPECT_EQ (boxes.shown()[0].icon, DialogIcon::warning);
+                expectFailure (data.loadOutcome(), "Checking error", "This file is not an ulverin crypted firmware file.");
+                // Saving what was never loaded writes nothing and says why.
+                expectFailure (data.save(), "Checking error", "This file is not an ulverin crypted firmware file.");
             }
         }
         // Nothing is written on a load error, nor by a reader.
@@ -225,15 +234,12 @@ TEST_F (DataFileTest, AMissingFileIsNeverCreatedByALoad)
         DataFile data (f, presetKey, anySize);
         EXPECT_EQ (data.getInputStream(), nullptr);
         EXPECT_EQ (data.getOutputStream(), nullptr);
+        expectFailure (data.loadOutcome(), "Loading error", "The file \"" + f.getFullPathName() + "\" does not exist.");
     }
     EXPECT_FALSE (f.exists());
     EXPECT_FALSE (folder.getChildFile ("a").exists());
-    ASSERT_EQ (boxes.shown().size(), 1u);
-    EXPECT_EQ (boxes.shown()[0].title, "Loading error");
-    EXPECT_EQ (boxes.shown()[0].message, "The file \"" + f.getFullPathName() + "\" does not exist.");
 
     // A file about to be written starts empty; nothing is on disk until it is stored.
-    boxes.clear();
     {
         DataFile data (f, presetKey, anySize, DataFile::IfMissing::startEmpty);
         ASSERT_NE (data.getInputStream(), nullptr);
@@ -243,7 +249,6 @@ TEST_F (DataFileTest, AMissingFileIsNeverCreatedByALoad)
     EXPECT_FALSE (f.exists());
     store (f, presetKey, { 4, 5 });
     EXPECT_EQ (readBytes (f), encipher (plainFile (presetKey, 0x00, { 4, 5 }), presetKey)); // with its folders
-    EXPECT_TRUE (boxes.shown().empty());
 
     // Where it can't be written (a file stands where its folder should be).
     const auto blocked = f.getChildFile ("inside.preset");
@@ -251,11 +256,9 @@ TEST_F (DataFileTest, AMissingFileIsNeverCreatedByALoad)
         DataFile data (blocked, presetKey, anySize, DataFile::IfMissing::startEmpty);
         ASSERT_NE (data.getOutputStream(), nullptr);
         data.getOutputStream()->writeByte (1);
+        expectFailure (data.save(), "Storing error", "Unable to open the data file.");
     }
     EXPECT_FALSE (blocked.exists());
-    ASSERT_EQ (boxes.shown().size(), 1u);
-    EXPECT_EQ (boxes.shown()[0].title, "Storing error");
-    EXPECT_EQ (boxes.shown()[0].message, "Unable to open the data file.");
 }
 
 TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
@@ -281,7 +284,6 @@ TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
     for (auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.key) + " " + juce::String (c.size));
-        boxes.clear();
         // A valid file of the key whose tail is a hole: nothing like its size is written.
         writeBytes (f, encipher (plainFile (c.key, 0x00, { 1, 2, 3 }), c.key));
         ASSERT_TRUE (testing_support::setFileSize (f, c.size));
@@ -290,15 +292,13 @@ TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
         if (c.loads)
         {
             EXPECT_EQ (data.getSize(), c.size - (juce::int64) std::strlen (c.key) - 1);
-            EXPECT_TRUE (boxes.shown().empty());
+            EXPECT_TRUE (data.loadOutcome());
             continue;
         }
         EXPECT_EQ (data.getInputStream(), nullptr);
-        ASSERT_EQ (boxes.shown().size(), 1u);
-        EXPECT_EQ (boxes.shown()[0].title, "Loading error");
-        EXPECT_EQ (boxes.shown()[0].message, "The file \"" + f.getFullPathName() + "\" is too large: it holds "
-                                                 + juce::String (c.size) + " bytes, and a file of its kind holds at most "
-                                                 + juce::String (c.largest) + ".");
+        expectFailure (data.loadOutcome(), "Loading error",
+                       "The file \"" + f.getFullPathName() + "\" is too large: it holds " + juce::String (c.size)
+                           + " bytes, and a file of its kind holds at most " + juce::String (c.largest) + ".");
     }
 }
 
@@ -306,55 +306,29 @@ TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
 class FailingStoreTest : public DataFileTest
 {
 protected:
-    void expectOldFileKept (const juce::File& f, const std::function<void()>& storeThatFails)
+    void expectOldFileKept (const juce::File& f, const std::function<Outcome()>& storeThatFails)
     {
         const auto before = encipher (plainFile (presetKey, 0, Bytes (87, 0x11)), presetKey);
         writeBytes (f, before);
-        boxes.clear();
 
-        storeThatFails();
+        expectFailure (storeThatFails(), "Storing error", "Unable to open the data file.");
 
         EXPECT_EQ (readBytes (f), before);
-        ASSERT_EQ (boxes.shown().size(), 1u);
-        EXPECT_EQ (boxes.shown()[0].title, "Storing error");
-        EXPECT_EQ (boxes.shown()[0].message, "Unable to open the data file.");
-        EXPECT_EQ (boxes.shown()[0].icon, DialogIcon::warning);
         // No half-written temporary file is left behind.
         EXPECT_EQ (f.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
     }
 };
 
 #if ! JUCE_WINDOWS // a full disk is played with a file size limit, which Windows does not have
-// Files may grow no further than `bytes` while it lives: the kernel cuts
-// writes short, as on a full disk (and even for root, unlike permissions).
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &old);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &old);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-    rlimit old {};
-    void (*previousHandler) (int) = nullptr;
-};
-
 TEST_F (FailingStoreTest, DiskFullMidWrite)
 {
     const auto f = folder.getChildFile ("full.preset");
     expectOldFileKept (f, [&] {
-        auto data = std::make_unique<DataFile> (f, presetKey, anySize);
-        ASSERT_NE (data->getOutputStream(), nullptr);
-        data->getOutputStream()->write (Bytes (40000, 0x22).data(), 40000);
+        DataFile data (f, presetKey, anySize);
+        EXPECT_NE (data.getOutputStream(), nullptr);
+        data.getOutputStream()->write (Bytes (40000, 0x22).data(), 40000);
         const FileSizeLimit limit (1024);
-        data.reset();
+        return data.save();
     });
 }
 
@@ -366,8 +340,9 @@ TEST_F (FailingStoreTest, NoRoomForTheTemporaryFile)
     const auto f = folder.getChildFile (juce::String::repeatedString ("p", 248) + ".preset");
     expectOldFileKept (f, [&] {
         DataFile data (f, presetKey, anySize);
-        ASSERT_NE (data.getOutputStream(), nullptr);
+        EXPECT_NE (data.getOutputStream(), nullptr);
         data.getOutputStream()->writeByte (1);
+        return data.save();
     });
 }
 } // namespace

@@ -108,7 +108,7 @@ TEST (ParametersTab, LegatoZeroShowsOffOneAndMoreShowOn)
     auto& legato = tab.getKeyboard();
     for (int v : { 1, 0, 2, 0, 127, -3 })
     {
-        tab.showLegatoMode (v);
+        tab.showSetting (Setting::legatoMode, v);
         const bool on = v > 0;
         EXPECT_EQ (legato.getLKeyValue(), on ? 1 : 0) << v;
         EXPECT_TRUE (legato.getLKeyButton().getNormalImage() == (on ? artwork::switchTop() : artwork::switchBottom())) << v;
@@ -121,15 +121,15 @@ TEST (ParametersTab, ShowSettersReachTheirControlsAndSendNothing)
     MessageLog log;
     tab.setActionListener (&log);
     tab.addActionListener (&log);
-    tab.showReceiveChannel (16);
-    tab.showTransmitChannel (9);
-    tab.showAudioGateThreshold (1);
-    tab.showLfoKeyRetrigger (true);
-    tab.showArpeggiatorHold (true);
-    tab.showNotePriority (2);
-    tab.showLegatoMode (1);
-    tab.showVelocityResponse (1);
-    tab.showAftertouchResponse (0);
+    tab.showSetting (Setting::receiveChannel, 16);
+    tab.showSetting (Setting::transmitChannel, 9);
+    tab.showSetting (Setting::audioGateThreshold, 1);
+    tab.showSetting (Setting::lfoKeyRetrigger, true);
+    tab.showSetting (Setting::arpeggiatorHold, true);
+    tab.showSetting (Setting::notePriority, 2);
+    tab.showSetting (Setting::legatoMode, 1);
+    tab.showSetting (Setting::velocityResponse, 1);
+    tab.showSetting (Setting::aftertouchResponse, 0);
     EXPECT_EQ (tab.getMidiChooser().getMidiInValue(), 16u);
     EXPECT_EQ (tab.getMidiChooser().getMidiOutValue(), 9u);
     EXPECT_EQ (tab.getInputGain().getValue(), 1);
@@ -498,15 +498,15 @@ TEST (MainWindow, SwitchingTabsSendsNothing)
 TEST (MainWindow, ValuesAndVersionAreForwardedToTheTabs)
 {
     WindowRig rig;
-    rig.window.showReceiveChannel (16);
-    rig.window.showTransmitChannel (3);
-    rig.window.showAudioGateThreshold (2);
-    rig.window.showLfoKeyRetrigger (true);
-    rig.window.showArpeggiatorHold (false);
-    rig.window.showNotePriority (1);
-    rig.window.showLegatoMode (2);
-    rig.window.showVelocityResponse (0);
-    rig.window.showAftertouchResponse (1);
+    rig.window.showSetting (Setting::receiveChannel, 16);
+    rig.window.showSetting (Setting::transmitChannel, 3);
+    rig.window.showSetting (Setting::audioGateThreshold, 2);
+    rig.window.showSetting (Setting::lfoKeyRetrigger, true);
+    rig.window.showSetting (Setting::arpeggiatorHold, false);
+    rig.window.showSetting (Setting::notePriority, 1);
+    rig.window.showSetting (Setting::legatoMode, 2);
+    rig.window.showSetting (Setting::velocityResponse, 0);
+    rig.window.showSetting (Setting::aftertouchResponse, 1);
     rig.window.setFirmwareVersion (1, 0, 10, 0);
     rig.window.refresh();
     auto& p = rig.parameters();
@@ -569,15 +569,15 @@ TEST (MainWindow, Screenshots)
 {
     auto folder = outputFolder();
     WindowRig rig;
-    rig.window.showReceiveChannel (0);
-    rig.window.showTransmitChannel (0);
-    rig.window.showAudioGateThreshold (1);
-    rig.window.showLfoKeyRetrigger (true);
-    rig.window.showArpeggiatorHold (false);
-    rig.window.showNotePriority (0);
-    rig.window.showLegatoMode (0);
-    rig.window.showVelocityResponse (1);
-    rig.window.showAftertouchResponse (2);
+    rig.window.showSetting (Setting::receiveChannel, 0);
+    rig.window.showSetting (Setting::transmitChannel, 0);
+    rig.window.showSetting (Setting::audioGateThreshold, 1);
+    rig.window.showSetting (Setting::lfoKeyRetrigger, true);
+    rig.window.showSetting (Setting::arpeggiatorHold, false);
+    rig.window.showSetting (Setting::notePriority, 0);
+    rig.window.showSetting (Setting::legatoMode, 0);
+    rig.window.showSetting (Setting::velocityResponse, 1);
+    rig.window.showSetting (Setting::aftertouchResponse, 2);
     rig.window.setFirmwareVersion (1, 0, 2, 1);
 
     for (juce::String state : { "not-connected", "settings-not-read", "connected" })
@@ -657,7 +657,7 @@ TEST (MainWindow, HoveringAControlShowsItsTooltip)
     WindowRig rig;
     rig.window.setConnected (true);
     rig.window.setSettingsState (SettingsState::read);
-    rig.parameters().showReceiveChannel (4);
+    rig.parameters().showSetting (Setting::receiveChannel, 4);
     auto& knob = rig.parameters().getMidiChooser().getMidiInButton();
     ASSERT_EQ (knob.getTooltip(), juce::String ("Receive Channel: Channel 5"));
 

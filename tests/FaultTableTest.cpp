@@ -160,14 +160,14 @@ const FaultRow faultTable[] = {
 };
 
 // What the table checks after each row.
-struct Outcome
+struct RowOutcome
 {
     bool succeeded = false;
     juce::String told;         // the message of the box shown, if any
     bool storedOrDone = false; // something changed where the exchange failed, or its result is wrong where it succeeded
     juce::String whatWentWrong;
 
-    Outcome& wrong (const juce::String& what)
+    RowOutcome& wrong (const juce::String& what)
     {
         storedOrDone = true;
         whatWentWrong = what;
@@ -223,11 +223,11 @@ protected:
         std::thread watcher;
     };
 
-    Outcome runIdentity (const FaultRow& row)
+    RowOutcome runIdentity (const FaultRow& row)
     {
         SimulatedRig rig (optionsOf (row));
         deviceState().instrumentFound = false;
-        Outcome outcome;
+        RowOutcome outcome;
         ::testing::internal::CaptureStdout(); // the run's own diagnostics
         {
             HWDetector::DetectionRun run;
@@ -238,14 +238,14 @@ protected:
         return outcome;
     }
 
-    Outcome runGet (const FaultRow& row)
+    RowOutcome runGet (const FaultRow& row)
     {
         PresetLink link (row.simulator);
         for (int i = 0; i < (int) settingsTable.size(); ++i)
             link.rig.instrument.storeSetting (i, (uint8_t) (i % 2 == 0 ? 1 : 0));
         Unplugger unplugger (link.rig.instrument, row.unplugAfterMessages);
 
-        Outcome outcome;
+        RowOutcome outcome;
         outcome.succeeded = true;
         for (int i = 0; i < (int) settingsTable.size() && outcome.succeeded; ++i)
         {
@@ -259,20 +259,20 @@ protected:
         return outcome;
     }
 
-    Outcome runCheckedSet (const FaultRow& row)
+    RowOutcome runCheckedSet (const FaultRow& row)
     {
         PresetLink link (row.simulator);
         Unplugger unplugger (link.rig.instrument, row.unplugAfterMessages);
         setNotePriority (*link.output, 2);
         uint8_t value = 0x55;
-        Outcome outcome;
+        RowOutcome outcome;
         outcome.succeeded = getNotePriority (*link.output, value) && value == 2;
         if (! outcome.succeeded && value != 0x55)
             outcome.wrong ("a failed get changed the value it was given");
         return outcome;
     }
 
-    Outcome runPresetDump (const FaultRow& row)
+    RowOutcome runPresetDump (const FaultRow& row)
     {
         ScriptedDesk desk;
         PresetLink link (row.simulator);
@@ -287,9 +287,8 @@ protected:
         file.loadFileAsData (before);
         Unplugger unplugger (link.rig.instrument, row.unplugAfterMessages);
 
-        Outcome outcome;
-        outcome.succeeded = receivePresetToFile (*link.output, file, 112);
-        outcome.told = toldIn (desk, "Receiving error");
+        RowOutcome outcome;
+        outcome.told = toldIn (receivePresetToFile (*link.output, file, 112), "Receiving error", outcome);
         juce::MemoryBlock after;
         file.loadFileAsData (after);
         if (outcome.succeeded)
@@ -305,7 +304,7 @@ protected:
         return outcome;
     }
 
-    Outcome runPresetUpload (const FaultRow& row)
+    RowOutcome runPresetUpload (const FaultRow& row)
     {
         ScriptedDesk desk;
         PresetLink link (row.simulator);
@@ -316,9 +315,8 @@ protected:
         const auto slotBefore = link.rig.instrument.presetInSlot (100);
         Unplugger unplugger (link.rig.instrument, row.unplugAfterMessages);
 
-        Outcome outcome;
-        outcome.succeeded = sendPresetFromFile (*link.output, file, 100);
-        outcome.told = toldIn (desk, "Sending error");
+        RowOutcome outcome;
+        outcome.told = toldIn (sendPresetFromFile (*link.output, file, 100), "Sending error", outcome);
         if (row.unplugAfterMessages == never)
             link.waitForArrivals();
         const bool storeSent = storeCommandsSent (link) > 0;
@@ -361,7 +359,7 @@ protected:
         return "";
     }
 
-    Outcome runFirmwareTransfer (const FaultRow& row)
+    RowOutcome runFirmwareTransfer (const FaultRow& row)
     {
         auto options = optionsOf (row);
         options.startInBootLoader = true;
@@ -375,7 +373,7 @@ protected:
         juce::MemoryInputStream stream (image, false);
         Unplugger unplugger (rig.instrument, row.unplugAfterMessages);
 
-        Outcome outcome;
+        RowOutcome outcome;
         auto& updater = HWUpdater::firmwareUpdater;
         if (! updater.startUpdate (output.get(), &stream))
             return outcome.wrong ("the transfer did not start");
@@ -392,7 +390,7 @@ protected:
         return outcome;
     }
 
-    Outcome runUpdateFlow (const FaultRow& row)
+    RowOutcome runUpdateFlow (const FaultRow& row)
     {
         ScriptedDesk desk;
         desk.places.executableFolder().createDirectory();
@@ -405,9 +403,10 @@ protected:
         SimulatedRig rig (optionsOf (row));
         Unplugger unplugger (rig.instrument, row.unplugAfterMessages);
 
-        Outcome outcome;
-        const auto result = HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile(), false);
-        outcome.told = toldIn (desk, "Update error");
+        RowOutcome outcome;
+        const auto updated = HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile());
+        const auto result = updated.outcome;
+        outcome.told = updated.told.title == "Update error" ? updated.told.sentence : juce::String();
         const bool endSent = countCommand (rig.instrument, 0x02) > 0;
         outcome.succeeded = result == HWUpdater::UpdateOutcome::transferred
                             && runsVersion (rig.instrument, { 1, 0, 2, 1 });
@@ -444,15 +443,14 @@ protected:
     }
 
     // The message of the one box with this title; empty when none was shown.
-    static juce::String toldIn (ScriptedDesk& desk, const juce::String& title)
+    // What an exchange's outcome tells under the title, if anything; its success noted.
+    static juce::String toldIn (const Outcome& told, const juce::String& title, RowOutcome& outcome)
     {
-        for (auto& box : desk.dialogs.shown())
-            if (box.title == title)
-                return box.message;
-        return {};
+        outcome.succeeded = (bool) told;
+        return told.title == title ? told.sentence : juce::String();
     }
 
-    Outcome run (const FaultRow& row)
+    RowOutcome run (const FaultRow& row)
     {
         switch (row.exchange)
         {

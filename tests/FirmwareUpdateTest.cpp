@@ -3,7 +3,7 @@
 #include "datafile/DataFile.h"
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "platform/Places.h"
 #include "sim/FirmwareImage.h"
 
@@ -100,6 +100,16 @@ protected:
         return found;
     }
 
+    // The update, its outcome told in a box as the window program tells it.
+    HWUpdater::UpdateOutcome runAndTell (const juce::File& release)
+    {
+        const auto result = HWUpdater::runFirmwareUpdate (release);
+        if (result.told.hasSentence())
+            dialogs().showMessage (result.told ? DialogIcon::information : DialogIcon::warning, result.told.title,
+                                   result.told.sentence);
+        return result.outcome;
+    }
+
     void expectOnlyBox (DialogIcon icon, const juce::String& title, const juce::String& message)
     {
         const auto shown = boxes.shown();
@@ -187,7 +197,7 @@ TEST_F (UpdateFlowTest, InstrumentRunningItsFirmwareIsUpdated)
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.version[3] = 7; }); // 1.0.0.7
 
-    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
+    EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
     expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
     const auto received = rig->instrument.receivedMessages();
@@ -207,7 +217,7 @@ TEST_F (UpdateFlowTest, InstrumentWaitingInItsBootLoaderIsUpdatedDirectly)
     // Were the flow to ask it into its boot loader, it would wait this long.
     linkTiming().bootLoaderWait = 60000;
 
-    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
+    EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
     expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 0);
@@ -227,7 +237,7 @@ TEST_F (UpdateFlowTest, BootLoaderFoundWithinFiveAttemptsOnly)
         installRelease();
         plugIn ([&] (SimulatorOptions& o) { o.bootLoader.lateStart = deafTo; });
 
-        const bool updated = HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()) == HWUpdater::UpdateOutcome::transferred;
+        const bool updated = runAndTell (HWUpdater::releaseFile()) == HWUpdater::UpdateOutcome::transferred;
 
         EXPECT_EQ (countReceived (rig->instrument, 0x00), 1);
         if (deafTo == 4)
@@ -250,7 +260,7 @@ TEST_F (UpdateFlowTest, NoInstrumentAtAll)
 {
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.noIdentity = true; });
-    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::notStarted);
+    EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::notStarted);
     expectOnlyBox (DialogIcon::warning, "Update error", prepareMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 0);
 }
@@ -271,12 +281,14 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
           [] (const juce::File& f) {
               DataFile empty (f, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
               empty.getOutputStream();
+              EXPECT_TRUE (empty.save());
           },
           "Update error", "holds no firmware" },
         { "preset key",
           [] (const juce::File& f) {
               DataFile preset (f, presetKey, presetFileSize, DataFile::IfMissing::startEmpty);
               preset.getOutputStream()->writeString ("not firmware");
+              EXPECT_TRUE (preset.save());
           },
           "Checking error", "This file is not an ulverin crypted firmware file." },
         { "damaged", [] (const juce::File& f) { f.replaceWithText ("0123456789012345678901234567890123456789"); },
@@ -286,6 +298,7 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
               {
                   DataFile release (f, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
                   release.getOutputStream()->writeString ("firmware");
+                  EXPECT_TRUE (release.save());
               }
               ASSERT_TRUE (setFileSize (f, juce::int64 (2) << 30));
           },
@@ -301,7 +314,7 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
         boxes.clear();
         plugIn ([&] (SimulatorOptions& o) { o.trace = root.getChildFile ("trace.log"); });
 
-        EXPECT_EQ (HWUpdater::runFirmwareUpdate (file), HWUpdater::UpdateOutcome::notStarted);
+        EXPECT_EQ (runAndTell (file), HWUpdater::UpdateOutcome::notStarted);
 
         const auto shown = boxes.shown();
         ASSERT_EQ (shown.size(), 1u);
@@ -357,7 +370,7 @@ TEST_F (UpdateFlowTest, AFailedTransferNamesItsCause)
                 rig->instrument.unplug();
             });
 
-        EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::failed);
+        EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::failed);
         HWUpdater::setProgressPresenter ({});
 
         const auto shown = boxes.shown();
@@ -375,7 +388,7 @@ TEST_F (UpdateFlowTest, BootLoaderThatStopsAnsweringEndsTheUpdateAsFailed)
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.bootLoader.stopAfter = 20; });
 
-    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::failed);
+    EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::failed);
 
     const auto shown = boxes.shown();
     ASSERT_EQ (shown.size(), 1u);
@@ -390,7 +403,7 @@ TEST_F (UpdateFlowTest, BootLoaderThatStopsAnsweringEndsTheUpdateAsFailed)
     // Started again, the update finds the boot loader waiting and completes.
     boxes.clear();
     rig->instrument.updateOptions ([] (SimulatorOptions& o) { o.bootLoader.stopAfter = -1; });
-    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
+    EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
     expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 1);
     EXPECT_EQ (rig->instrument.firmwareVersion(), (Version { 1, 0, 2, 1 }));

@@ -3,6 +3,7 @@
 #include "datafile/DataFile.h"
 #include "platform/StrictText.h"
 #include "platform/Trash.h"
+#include "app/PresetFileFlow.h"
 #include "presets/PresetFiles.h"
 
 #include <cstdlib>
@@ -75,7 +76,6 @@ TEST (PresetFile, SaveWritesTheLayoutByteForByteAndLoadReadsItBack)
     Preset loaded;
     ASSERT_TRUE (loadFromFile (loaded, file));
     EXPECT_EQ (bytesOf (loaded.getBlock()), bytes);
-    EXPECT_TRUE (desk.dialogs.shown().empty());
 }
 
 TEST (PresetFile, AFileFromAnIndependentEncoderLoadsToTheSameBytes)
@@ -113,20 +113,17 @@ TEST (PresetFile, PayloadsOtherThanOnePresetAreRefusedWithAClearMessage)
 
         Preset preset;
         const auto before = bytesOf (preset.getBlock());
-        EXPECT_EQ (loadFromFile (preset, file), c.loads);
+        const auto loaded = loadFromFile (preset, file);
+        EXPECT_EQ ((bool) loaded, c.loads);
         if (c.loads)
         {
             EXPECT_EQ (bytesOf (preset.getBlock()), std::vector<uint8_t> (payload.begin(), payload.begin() + presetSize));
-            EXPECT_TRUE (desk.dialogs.shown().empty());
             continue;
         }
         EXPECT_EQ (bytesOf (preset.getBlock()), before);
-        ASSERT_EQ (desk.dialogs.shown().size(), 1u);
-        const auto box = desk.dialogs.shown()[0];
-        EXPECT_EQ (box.icon, DialogIcon::warning);
-        EXPECT_EQ (box.title, "Loading error");
-        EXPECT_TRUE (box.message.contains (file.getFullPathName())) << box.message;
-        EXPECT_TRUE (box.message.contains (c.says)) << box.message;
+        EXPECT_EQ (loaded.title, "Loading error");
+        EXPECT_TRUE (loaded.sentence.contains (file.getFullPathName())) << loaded.sentence;
+        EXPECT_TRUE (loaded.sentence.contains (c.says)) << loaded.sentence;
         EXPECT_EQ (fileBytes (file), encodePresetFile (payload)); // untouched
     }
 }
@@ -139,6 +136,7 @@ TEST (PresetFile, FilesThatAreNoPresetFilesAreNeitherLoadedNorOverwritten)
     {
         DataFile data (firmware, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
         data.getOutputStream()->write (patternBytes (1, presetSize).data(), presetSize);
+        ASSERT_TRUE (data.save());
     }
     const auto tiny = desk.root.folder.getChildFile ("tiny.preset");
     writeBytes (tiny, { 1, 2, 3 });
@@ -146,14 +144,15 @@ TEST (PresetFile, FilesThatAreNoPresetFilesAreNeitherLoadedNorOverwritten)
     for (const auto& file : { firmware, tiny })
     {
         SCOPED_TRACE (file.getFileName());
-        desk.dialogs.clear();
         const auto before = fileBytes (file);
 
         Preset preset;
-        EXPECT_FALSE (loadFromFile (preset, file));
-        EXPECT_FALSE (saveToFile (preset, file));
+        EXPECT_EQ (loadFromFile (preset, file).title, "Checking error");
+        fill (preset, patternBytes (2, presetSize));
+        const auto saved = saveToFile (preset, file);
+        EXPECT_FALSE (saved);
+        EXPECT_EQ (saved.title, "Checking error");
         EXPECT_EQ (fileBytes (file), before);
-        EXPECT_EQ (desk.dialogs.countTitled ("Checking error"), 2);
     }
 }
 
@@ -162,9 +161,8 @@ TEST (PresetFile, AMissingFileDoesNotLoadAndIsNotCreated)
     ScriptedDesk desk;
     const auto file = desk.root.folder.getChildFile ("new/none.preset");
     Preset preset;
-    EXPECT_FALSE (loadFromFile (preset, file));
+    EXPECT_EQ (loadFromFile (preset, file).title, "Loading error");
     EXPECT_FALSE (file.getParentDirectory().exists());
-    EXPECT_EQ (desk.dialogs.countTitled ("Loading error"), 1);
 
     // Saved, it is made with its folder.
     EXPECT_TRUE (saveToFile (preset, file));

@@ -9,7 +9,7 @@
 #include "device/DeviceLink.h"
 #include "device/DeviceState.h"
 #include "device/Timing.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "platform/Places.h"
 #include "presets/PresetTransfer.h"
 
@@ -53,6 +53,13 @@ struct ScriptedDesk
     FolderPlaces places { root.folder };
     ScriptedDialogs dialogs;
 };
+
+// The bulk transfers' question, put to the scripted dialogs as the window
+// program puts it to the user.
+inline bool askThroughDialogs (const juce::String& title, const juce::String& question, bool aboutTheInstrument)
+{
+    return dialogs().showOkCancel (aboutTheInstrument ? DialogIcon::warning : DialogIcon::question, title, question);
+}
 
 // Shortens the silence that fails a transfer, for tests that wait for it.
 struct ScopedSilenceLimit

@@ -295,15 +295,16 @@ TEST (LivePresets, ASecondTransferDoesNotStartWhileOneRuns)
     ASSERT_TRUE (saveToFile (stored, file));
 
     // Dispatched inside the reception's wait, as a second action would be.
-    bool nestedResult = true;
-    juce::MessageManager::callAsync ([&] { nestedResult = sendPresetFromFile (*link.output, file, 1); });
+    Outcome nested;
+    juce::MessageManager::callAsync ([&] { nested = sendPresetFromFile (*link.output, file, 1); });
     Preset preset;
     EXPECT_TRUE (preset.receiveFromInstrument (*link.output));
-    EXPECT_FALSE (nestedResult);
+    EXPECT_FALSE (nested);
     link.waitForArrivals();
     EXPECT_EQ (bytesOf (preset.getBlock()), bytesOf (link.rig.instrument.presetInSlot (0)));
     EXPECT_TRUE (withCommand (link.presetMessagesReceived(), PresetCommand::start).empty());
-    EXPECT_EQ (desk.dialogs.countTitled ("Sending error"), 1);
+    EXPECT_EQ (nested.title, "Sending error");
+    EXPECT_TRUE (nested.sentence.endsWith ("Another preset transfer is running.")) << nested.sentence;
 }
 
 TEST (LivePresets, PresetsComeAndGoWhileTheInputThreadOffersMessages)

@@ -1,6 +1,7 @@
 #ifndef _WIN32 // names that are not UTF-8 exist on Linux only
 #include "ChooserTestSupport.h"
 #endif
+#include "FileSizeLimit.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -9,11 +10,12 @@
 #include "app/GUIPresetsTab.h"
 #include "app/MainAppWindow.h"
 #include "app/QuarzwellApplication.h"
+#include "app/Session.h"
 #include "app/SlotProgressWindow.h"
 #include "controls/GUIMIDIChooser.h"
 #include "controls/SlideSwitchPanels.h"
 #include "device/Timing.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "platform/Places.h"
 #include "platform/WindowDialogs.h"
 #include "presets/PresetFiles.h"
@@ -181,7 +183,7 @@ protected:
     // from, so that the gate lets a transfer through however long the test took.
     static void clickButton (quarzwellEditorApplication& app, juce::Button& button)
     {
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
         Mouse::click (button);
         Mouse::leave (app.getMainWindow());
     }
@@ -207,7 +209,7 @@ TEST_F (PresetsTabTest, EachFileButtonSendsItsActionAndTheListFollows)
     SimulatedRig rig;
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
     gui_testing::MessageLog sent;
     tab.addActionListener (&sent);
@@ -316,7 +318,7 @@ TEST_F (PresetsTabTest, EveryChooserOpensOnAFolderOfNamesThatAreNotText)
 
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
     writePresetFile (presetsFolder().getChildFile ("Pad.preset"), patternBytes (3));
     tab.refresh();
@@ -353,7 +355,7 @@ TEST_F (PresetsTabTest, EveryChooserOpensOnAFolderOfNamesThatAreNotText)
     }
 
     EXPECT_TRUE (app.getMainWindow().isShowing());
-    EXPECT_TRUE (app.isConnected());
+    EXPECT_TRUE (app.getSession().isConnected());
     EXPECT_EQ (namesListed (tab), juce::StringArray ({ "Pad.preset" }));
     EXPECT_TRUE (driver.boxes.isEmpty()) << driver.boxes.joinIntoString ("\n");
     app.shutdown();
@@ -398,7 +400,7 @@ TEST_F (PresetsTabTest, WithoutTheInstrumentOnlyTheFileButtonsWork)
     boxes.planOkCancel (false); // no retry
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_FALSE (app.isConnected());
+    ASSERT_FALSE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
     writePresetFile (presetsFolder().getChildFile ("Pad.preset"), patternBytes (3));
     tab.refresh();
@@ -424,7 +426,7 @@ TEST_F (PresetsTabTest, FetchAndSendForASlotAbove99AreByteExactOnTheInstrumentsT
     rig.instrument.storePresetInSlot (120, stored);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
 
     // Fetch from slot 120, with no name typed: the file is named after the slot.
@@ -497,7 +499,7 @@ TEST_F (PresetsTabTest, BackingUpAllSlotsCancelledHalfwayKeepsWholeFilesThenAFai
     linkTiming().presetSilenceLimit = 300;
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
     const auto folder = documents().getChildFile ("All slots");
     folder.createDirectory();
@@ -556,6 +558,54 @@ TEST_F (PresetsTabTest, BackingUpAllSlotsCancelledHalfwayKeepsWholeFilesThenAFai
     app.shutdown();
 }
 
+#if ! JUCE_WINDOWS // a full disk is played with a file size limit, which Windows does not have
+// A full disk while the files are written (the kernel's file size limit,
+// which stops root too, unlike a read-only folder): a fetch and a backup of
+// all slots each say so, and leave no file, whole or half.
+TEST_F (PresetsTabTest, AFileThatCannotBeWrittenIsShownWhenFetchingAndWhenBackingUpAllSlots)
+{
+    SimulatedRig rig;
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.getSession().isConnected());
+    auto& tab = openPresetsTab (app);
+    ASSERT_TRUE (presetsFolder().createDirectory());
+
+    tab.getSlotChooser().setValue (5.0);
+    ASSERT_TRUE (waitUntil ([&] { return tab.getNameEditor().getTextToShowWhenEmpty() == "Slot 005"; }));
+    const auto fetched = presetsFolder().getChildFile ("Slot 005.preset");
+    {
+        const FileSizeLimit diskFull (0);
+        clickButton (app, tab.getFetchButton());
+        ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Storing error") == 1; }));
+    }
+    const auto box = boxes.shown().back();
+    EXPECT_EQ (box.icon, DialogIcon::warning);
+    EXPECT_EQ (box.message, "The preset of slot 5 arrived whole, but the file \"" + fetched.getFullPathName()
+                                + "\" could not be written (is the folder read-only, or the disk full?). Nothing was saved.");
+    EXPECT_EQ (presetsFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "neither the file nor a temporary one";
+
+    const auto folder = documents().getChildFile ("All slots");
+    ASSERT_TRUE (folder.createDirectory());
+    boxes.planFolder (folder);
+    {
+        const FileSizeLimit diskFull (0);
+        clickButton (app, tab.getBackUpSlotsButton());
+        // the folder chooser, then the report
+        ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Back up all slots :") == 2; }, 60000));
+    }
+    const auto report = boxes.shown().back();
+    EXPECT_EQ (report.icon, DialogIcon::warning);
+    EXPECT_EQ (report.message, "0 slots of 128 backed up in " + folder.getFullPathName()
+                                   + ". The preset of slot 0 could not be saved: Unable to write the file \""
+                                   + folder.getChildFile ("Slot 000.preset").getFullPathName()
+                                   + "\". Is the folder read-only, or the disk full? 128 slots were not backed up.");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    app.shutdown();
+}
+
+#endif
+
 TEST_F (PresetsTabTest, SettingsBackedUpThenRestoredOntoAnInstrumentThatChanged)
 {
     SimulatedRig rig;
@@ -565,7 +615,7 @@ TEST_F (PresetsTabTest, SettingsBackedUpThenRestoredOntoAnInstrumentThatChanged)
         rig.instrument.storeSetting (i, original[i]);
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tab = openPresetsTab (app);
 
     const auto file = documents().getChildFile ("Live set.txt");

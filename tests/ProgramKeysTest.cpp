@@ -6,6 +6,7 @@
 #include "app/MainAppWindow.h"
 #include "app/PanelLook.h"
 #include "app/QuarzwellApplication.h"
+#include "app/Session.h"
 #include "platform/Places.h"
 #include "platform/WindowDialogs.h"
 #include "presets/PresetFiles.h"
@@ -59,7 +60,7 @@ protected:
     // heard from; the boxes it opens are answered by the OnDialogs set up.
     static void clickButton (quarzwellEditorApplication& app, juce::Button& button, const OnDialog& last)
     {
-        app.setLastActiveSenseTime (juce::Time::getMillisecondCounter());
+        app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
         Mouse::click (button);
         EXPECT_TRUE (Mouse::pumpUntil (app.getMainWindow(), [&] { return last.finished(); }, 30000));
     }
@@ -87,7 +88,7 @@ TEST_F (ProgramKeys, NoInstrumentReturnSearchesAgainAndEscapeGivesUp)
     EXPECT_TRUE (retry.closedByIt()) << retry.problem();
     EXPECT_TRUE (giveUp.closedByIt()) << giveUp.problem();
     EXPECT_TRUE (disabled.closedByIt()) << disabled.problem();
-    EXPECT_FALSE (app.isConnected());
+    EXPECT_FALSE (app.getSession().isConnected());
     EXPECT_EQ (app.getMainWindow().getEditor().getConnectionLabel().getText(), "NOT Connected");
     app.shutdown();
 }
@@ -100,7 +101,7 @@ TEST_F (ProgramKeys, PresetQuestionsAnsweredFromTheKeyboard)
     SimulatedRig rig;
     quarzwellEditorApplication app;
     app.initialise ({});
-    ASSERT_TRUE (app.isConnected());
+    ASSERT_TRUE (app.getSession().isConnected());
     auto& tabs = app.getMainWindow().getEditor().getTabs();
     Mouse::click (*tabs.getTabbedButtonBar().getTabButton (2));
     auto& tab = app.getMainWindow().getEditor().getPresetsTab();

@@ -6,7 +6,7 @@
 #include "device/Timing.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/LPC23XXUpdater.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -61,21 +61,22 @@ TEST (DetectionWindow, ShowsItsProgressWhileTheRunFindsTheInstrument)
 TEST (UpdateWindow, ShowsTheTransferAndClosesWhenItEnds)
 {
     SimulatedRig rig;
-    ScriptedDialogs boxes;
+    ScriptedDialogs boxes; // nothing is asked; a box would be recorded, not shown
     setDialogs (&boxes);
     const auto savedTiming = linkTiming();
     linkTiming().bootLoaderWait = 50;
     HWUpdater::showUpdateWindows();
 
     WindowWatcher watcher;
-    const bool updated = HWUpdater::runFirmwareUpdate (juce::File (QUARZWELL_RELEASE_FILE)) == HWUpdater::UpdateOutcome::transferred;
+    const auto result = HWUpdater::runFirmwareUpdate (juce::File (QUARZWELL_RELEASE_FILE));
     watcher.stopTimer();
 
     HWUpdater::setProgressPresenter ({});
     linkTiming() = savedTiming;
     setDialogs (nullptr);
-    EXPECT_TRUE (updated);
-    EXPECT_EQ (boxes.countTitled ("Firmware update: complete"), 1);
+    EXPECT_EQ (result.outcome, HWUpdater::UpdateOutcome::transferred);
+    EXPECT_TRUE (result.told) << result.told.sentence;
+    EXPECT_EQ (result.told.title, "Firmware update: complete");
     EXPECT_TRUE (watcher.titles.contains ("Firmware update:")) << watcher.titles.joinIntoString (", ");
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         EXPECT_FALSE (juce::TopLevelWindow::getTopLevelWindow (i)->isShowing());

@@ -116,7 +116,7 @@ TEST (SlotBackup, EverySlotOfTheRangeBecomesAWholeFileHoldingWhatTheSlotHolds)
     link.rig.instrument.storePresetInSlot (100, patternPreset (9));
     const auto folder = desk.root.folder.getChildFile ("backup"); // made by the run
 
-    const auto result = backUpSlots (*link.output, folder, { 98, 102 });
+    const auto result = backUpSlots (*link.output, folder, { 98, 102 }, askThroughDialogs);
 
     EXPECT_TRUE (result.allSucceeded());
     EXPECT_EQ (result.succeeded, juce::Array<int> ({ 98, 99, 100, 101, 102 }));
@@ -144,7 +144,7 @@ TEST (SlotBackup, AsksOnceBeforeReplacingFilesAndTouchesNothingWhenDeclined)
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("an older file of mine"));
 
     desk.dialogs.planOkCancel (false);
-    auto result = backUpSlots (*link.output, folder, { 0, 3 });
+    auto result = backUpSlots (*link.output, folder, { 0, 3 }, askThroughDialogs);
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::declined);
     ASSERT_EQ (desk.dialogs.shown().size(), 1u);
     EXPECT_TRUE (desk.dialogs.shown()[0].message.contains ("2 preset files of slots 0-3")) << desk.dialogs.shown()[0].message;
@@ -156,7 +156,7 @@ TEST (SlotBackup, AsksOnceBeforeReplacingFilesAndTouchesNothingWhenDeclined)
     // Agreed once: every file of the range is written, the two old ones replaced.
     desk.dialogs.clear();
     desk.dialogs.planOkCancel (true);
-    result = backUpSlots (*link.output, folder, { 0, 3 });
+    result = backUpSlots (*link.output, folder, { 0, 3 }, askThroughDialogs);
     EXPECT_TRUE (result.allSucceeded());
     EXPECT_EQ (desk.dialogs.shown().size(), 1u);
     for (int slot = 0; slot <= 3; ++slot)
@@ -171,7 +171,7 @@ TEST (SlotBackup, CancelledHalfwayKeepsTheFilesSoFarWholeAndWritesNoOther)
     ScriptedProgress progress (5);
     const auto folder = desk.root.folder.getChildFile ("backup");
 
-    const auto result = backUpSlots (*link.output, folder, { 0, 9 });
+    const auto result = backUpSlots (*link.output, folder, { 0, 9 }, askThroughDialogs);
 
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::cancelled);
     EXPECT_EQ (result.succeeded, juce::Array<int> ({ 0, 1, 2, 3, 4 }));
@@ -197,7 +197,7 @@ TEST (SlotBackup, AFailingSlotIsNamedAndTheOthersAreKept)
     writePresetFile (folder.getChildFile ("Slot 003.preset"), patternPreset (77));
     desk.dialogs.planOkCancel (true);
 
-    const auto result = backUpSlots (*link.output, folder, { 1, 5 });
+    const auto result = backUpSlots (*link.output, folder, { 1, 5 }, askThroughDialogs);
 
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::finished);
     EXPECT_EQ (result.failed, juce::Array<int> ({ 3 }));
@@ -222,7 +222,7 @@ TEST (SlotBackup, ASuccessBetweenFailuresKeepsTheRunGoing)
     ScriptedProgress progress;
     const auto folder = desk.root.folder.getChildFile ("backup");
 
-    const auto result = backUpSlots (*link.output, folder, { 0, 5 });
+    const auto result = backUpSlots (*link.output, folder, { 0, 5 }, askThroughDialogs);
 
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::finished);
     EXPECT_EQ (progress.slots, std::vector<int> ({ 0, 1, 2, 3, 4, 5 })) << "every slot is tried";
@@ -240,7 +240,7 @@ TEST (SlotBackup, AnInstrumentThatStopsAnsweringEndsTheRunAfterThreeSlots)
     PresetLink link ("preset-no-answer");
     ScopedSilenceLimit shortSilence (100);
 
-    const auto result = backUpSlots (*link.output, desk.root.folder, {});
+    const auto result = backUpSlots (*link.output, desk.root.folder, {}, askThroughDialogs);
 
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::instrumentLost);
     EXPECT_EQ (result.failed, juce::Array<int> ({ 0, 1, 2 }));
@@ -256,15 +256,15 @@ TEST (SlotBackup, AFolderThatCantBeUsedIsSaidBeforeAnythingIsSent)
     const auto file = desk.root.folder.getChildFile ("a file");
     ASSERT_TRUE (file.replaceWithText ("x"));
 
-    auto result = backUpSlots (*link.output, file, {});
+    auto result = backUpSlots (*link.output, file, {}, askThroughDialogs);
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::folderProblem);
     EXPECT_TRUE (result.problem.contains ("is a file, not a folder")) << result.problem;
 
-    result = restoreSlots (*link.output, desk.root.folder.getChildFile ("missing"), {});
+    result = restoreSlots (*link.output, desk.root.folder.getChildFile ("missing"), {}, askThroughDialogs);
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::folderProblem);
     EXPECT_TRUE (result.problem.contains ("does not exist")) << result.problem;
 
-    result = restoreSlots (*link.output, desk.root.folder, {});
+    result = restoreSlots (*link.output, desk.root.folder, {}, askThroughDialogs);
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::folderProblem);
     EXPECT_TRUE (result.problem.contains ("holds no preset file of slots 0-127")) << result.problem;
 
@@ -284,7 +284,7 @@ TEST (SlotRestore, SendsTheFolderAfterOneConfirmationNamingTheSlotsAndReadsEachB
     ASSERT_TRUE (folder.getChildFile ("Bass.preset").replaceWithText ("not a slot file: ignored"));
 
     desk.dialogs.planOkCancel (false);
-    auto result = restoreSlots (*link.output, folder, {});
+    auto result = restoreSlots (*link.output, folder, {}, askThroughDialogs);
     EXPECT_EQ (result.outcome, SlotRunResult::Outcome::declined);
     link.waitForArrivals();
     EXPECT_TRUE (link.presetMessagesReceived().empty()) << "nothing is sent before the OK";
@@ -298,7 +298,7 @@ TEST (SlotRestore, SendsTheFolderAfterOneConfirmationNamingTheSlotsAndReadsEachB
 
     desk.dialogs.clear();
     desk.dialogs.planOkCancel (true);
-    result = restoreSlots (*link.output, folder, {});
+    result = restoreSlots (*link.output, folder, {}, askThroughDialogs);
     EXPECT_TRUE (result.allSucceeded()) << result.summary (false, folder, {});
     EXPECT_EQ (result.succeeded, juce::Array<int> ({ 0, 1, 120 }));
     for (auto [slot, seed] : files)
@@ -324,12 +324,14 @@ TEST (SlotRestore, AFileThatIsNoPresetIsNamedAndTheOthersAreSent)
     const auto before = link.rig.instrument.presetInSlot (5);
     desk.dialogs.planOkCancel (true);
 
-    const auto result = restoreSlots (*link.output, folder, { 4, 6 });
+    const auto result = restoreSlots (*link.output, folder, { 4, 6 }, askThroughDialogs);
 
     EXPECT_EQ (result.failed, juce::Array<int> ({ 5 }));
     EXPECT_EQ (result.succeeded, juce::Array<int> ({ 4, 6 }));
     EXPECT_EQ (link.rig.instrument.presetInSlot (5), before);
     EXPECT_EQ (link.rig.instrument.presetInSlot (6), patternPreset (6));
-    EXPECT_EQ (desk.dialogs.countTitled ("Checking error"), 1);
-    EXPECT_TRUE (result.summary (false, folder, { 4, 6 }).contains ("Slot 5 could not be stored"));
+    EXPECT_EQ (result.slotProblems, juce::StringArray ("Slot 5: This file is not an ulverin crypted firmware file."));
+    const auto summary = result.summary (false, folder, { 4, 6 });
+    EXPECT_TRUE (summary.contains ("Slot 5 could not be stored")) << summary;
+    EXPECT_TRUE (summary.endsWith ("Slot 5: This file is not an ulverin crypted firmware file.")) << summary;
 }

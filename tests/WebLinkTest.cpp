@@ -7,7 +7,7 @@
 
 #include "app/GUIFirmwareTab.h"
 #include "platform/Browser.h"
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 #include "platform/Places.h"
 
 #include <gtest/gtest.h>

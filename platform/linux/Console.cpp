@@ -3,7 +3,6 @@
 #include "platform/StrictText.h"
 
 #include <alsa/asoundlib.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,20 +13,6 @@
 namespace console
 {
 void useUtf8() {}
-
-std::FILE* setAsideStandardOutput (bool showDiagnostics)
-{
-    std::fflush (stdout);
-    const int resultsDescriptor = dup (STDOUT_FILENO);
-    const int diagnostics = showDiagnostics ? dup (STDERR_FILENO) : open ("/dev/null", O_WRONLY);
-    if (resultsDescriptor < 0 || diagnostics < 0)
-        return stdout;
-    dup2 (diagnostics, STDOUT_FILENO);
-    close (diagnostics);
-    if (auto* results = fdopen (resultsDescriptor, "w"))
-        return results;
-    return stdout;
-}
 
 namespace
 {

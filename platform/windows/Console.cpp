@@ -20,20 +20,6 @@ void useUtf8()
     _setmode (_fileno (stderr), _O_BINARY);
 }
 
-std::FILE* setAsideStandardOutput (bool showDiagnostics)
-{
-    std::fflush (stdout);
-    const int resultsDescriptor = _dup (_fileno (stdout));
-    const int diagnostics = showDiagnostics ? _dup (_fileno (stderr)) : _open ("NUL", _O_WRONLY);
-    if (resultsDescriptor < 0 || diagnostics < 0)
-        return stdout;
-    _dup2 (diagnostics, _fileno (stdout));
-    _close (diagnostics);
-    if (auto* results = _fdopen (resultsDescriptor, "wb")) // as useUtf8 left it: no translation
-        return results;
-    return stdout;
-}
-
 void quietSystemMidiErrors() {} // Windows' MIDI prints nothing of its own
 
 std::optional<juce::File> workingFolder()
