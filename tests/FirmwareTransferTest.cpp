@@ -269,6 +269,11 @@ TEST_F (TransferTest, SendAgainAnswers)
             EXPECT_EQ (firmwareUpdater.getFailure(), LPC23XXUpdater::Failure::refused);
             EXPECT_EQ (firmwareUpdater.getFailedMessage(), c.faultMessage);
         }
+        else
+        {
+            // The end message reaches the instrument's thread a moment after the transfer has ended.
+            ASSERT_TRUE (instrumentReceived ([] (auto& f) { return ! f.empty() && f.back().command == 0x02; }));
+        }
 
         const auto frames = framesReceived (rig->instrument);
         EXPECT_EQ (countCommand (frames, 0x01), c.startsSent);
