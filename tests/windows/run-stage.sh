@@ -37,9 +37,10 @@ check() { # check WHAT COMMAND...: runs it, says passed or failed
 }
 
 # countOf WORD ENDING LOG: the number in GoogleTest's closing line "[  WORD  ] N tests<ENDING>", or 0.
+# (The test executable's lines end in CR LF, as Windows writes text.)
 countOf() {
     local n
-    n="$(sed -n "s/^\[  $1\] \([0-9]*\) tests\?$2\$/\1/p" "$3" | tail -n 1)"
+    n="$(tr -d '\r' <"$3" | sed -n "s/^\[  $1\] \([0-9]*\) tests\?$2\$/\1/p" | tail -n 1)"
     echo "${n:-0}"
 }
 
@@ -81,7 +82,7 @@ run_under_display() {
     done
     echo "Wine: $passed passed, $failed failed, $skipped skipped"
     # The slowest suites, to balance the runs by.
-    cat "$logs"/windows-tests-*.log | sed -n 's/^\[----------\] \([0-9]* tests\? from [A-Za-z]*\) (\([0-9]*\) ms total)$/\2 ms  \1/p' \
+    cat "$logs"/windows-tests-*.log | tr -d '\r' | sed -n 's/^\[----------\] \([0-9]* tests\? from [A-Za-z]*\) (\([0-9]*\) ms total)$/\2 ms  \1/p' \
         | sort -n -r | head -n 5
 
     echo "== the installer, silently =="
