@@ -175,6 +175,7 @@ run_under_display() {
         sleep 0.5
     done
     check "the running instance shows \"Multiple instance\"" test -n "$box"
+    sleep 1 # the box's first frame, as for the tabs
     xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$out/installed-multiple-instance.png" 2>/dev/null || true
     kill "$second" "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
