@@ -12,11 +12,9 @@
 
 ExitCode Commands::loadPreset (const juce::File& file, Preset& preset)
 {
-    if (! file.existsAsFile())
-        return fail (ExitCode::fileProblem, "There is no file " + file.getFullPathName() + ".");
     if (const auto loaded = loadFromFile (preset, file); ! loaded)
     {
-        tell (loaded); // too large, of another kind, incomplete
+        tell (loaded); // missing, no regular file, too large, of another kind, incomplete
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a valid preset file.");
     }
     return ExitCode::done;

@@ -515,7 +515,7 @@ TEST_F (ApplicationTest, AnUpdateCountsOnlyWhenTheInstrumentRunsTheRelease)
             auto image = FirmwareImage::make (c.version.data(), code.getData(), code.getSize());
             if (c.damaged)
                 static_cast<uint8_t*> (image.getData())[image.getSize() / 2] ^= 0x10;
-            DataFile file (release, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+            DataFile file (release, firmwareKey, releaseFileKind, DataFile::IfMissing::startEmpty);
             file.getOutputStream()->write (image.getData(), image.getSize());
             ASSERT_TRUE (file.save());
         }

@@ -227,7 +227,7 @@ protected:
         const auto file = folder.getChildFile (name);
         file.deleteFile();
         {
-            DataFile data (file, key, std::numeric_limits<juce::int64>::max(), DataFile::IfMissing::startEmpty);
+            DataFile data (file, key, FileKind { "data file", 1 << 20 }, DataFile::IfMissing::startEmpty);
             data.getOutputStream()->write (payload.data(), payload.size());
             EXPECT_TRUE (data.save());
         }
@@ -905,8 +905,8 @@ TEST_F (CliTest, BadPresetFilesAreRefusedBeforeTheInstrumentIsTouched)
         { firmwareKeyed, "This file is not an ulverin crypted firmware file." },
         { shortPreset, "is incomplete: it holds 40 of the 87 bytes of a preset." },
         { missing, "There is no file" },
-        { oneTooMany, "is too large: it holds 115 bytes, and a file of its kind holds at most 114." },
-        { huge, "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 114." },
+        { oneTooMany, "is too large for a preset file: a preset file holds at most 114 bytes." },
+        { huge, "is too large for a preset file: a preset file holds at most 114 bytes." },
     };
     for (auto& c : cases)
         for (auto* command : { "check", "show", "push" })
@@ -1083,9 +1083,9 @@ TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
         { dataFile ("preset.qzf", presetKey, distinctPreset()), "is not a firmware release file." },
         { dataFile ("empty.qzf", firmwareKey, {}), "holds no firmware image." },
         { dataFile ("big.qzf", firmwareKey, std::vector<uint8_t> (512 * 1024 + 1, 0x55)),
-          "is too large: it holds 524314 bytes, and a file of its kind holds at most 524313." },
-        { missing, "There is no firmware release file" },
-        { huge, "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 524313." },
+          "is too large for a firmware release file: a firmware release file holds at most 524313 bytes." },
+        { missing, "There is no file" },
+        { huge, "is too large for a firmware release file: a firmware release file holds at most 524313 bytes." },
     };
     for (auto& c : cases)
         for (auto* command : { "check", "update" })
