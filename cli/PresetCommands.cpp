@@ -172,6 +172,11 @@ ExitCode Commands::moveAllSlots (bool backup, const juce::File& folder, const ju
         case SlotRunResult::Outcome::cancelled:
         case SlotRunResult::Outcome::instrumentLost: break;
     }
+    // The instrument's faults come first; a slot file that can't be used is the file's fault.
+    if (result.outcome == SlotRunResult::Outcome::instrumentLost || ! result.failed.isEmpty())
+        return fail (ExitCode::instrumentFailed, summary);
+    if (! result.unusableFiles.isEmpty())
+        return fail (ExitCode::fileProblem, summary);
     if (! result.allSucceeded())
         return fail (ExitCode::instrumentFailed, summary);
     print (summary);

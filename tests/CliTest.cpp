@@ -1044,12 +1044,30 @@ TEST_F (CliTest, BacksUpARangeOfSlotsAndSendsItBack)
         storedSlots.push_back (frame[9]);
     EXPECT_EQ (storedSlots, (std::vector<uint8_t> { 121, 122 }));
 
+    // A slot file that can't be used is the file's fault (exit 4, with its
+    // reason), not the instrument's; the other slot is still sent.
+    const auto slotFile = backupFolder.getChildFile ("Slot 121.preset");
+    ASSERT_EQ (::truncate (slotFile.getFullPathName().toRawUTF8(), off_t (3) << 30), 0);
+    trace.deleteFile();
+    const auto tooLarge = withSimulator ({ "--yes", "preset", "restore", backupFolder.getFullPathName(), "--slots", "121-122" });
+    EXPECT_EQ (tooLarge.exitCode, 4) << tooLarge.err;
+    EXPECT_TRUE (tooLarge.err.contains ("Slot 121: " + slotFile.getFullPathName()
+                                        + " is too large for a preset file: a preset file holds at most 114 bytes."))
+        << tooLarge.err;
+    EXPECT_TRUE (tooLarge.err.contains ("Slot 121 kept its preset: its file can't be used.")) << tooLarge.err;
+    EXPECT_FALSE (tooLarge.err.contains ("could not be stored")) << tooLarge.err;
+    storedSlots.clear();
+    for (auto& frame : sentWithCommand (0x1b))
+        storedSlots.push_back (frame[9]);
+    EXPECT_EQ (storedSlots, (std::vector<uint8_t> { 122 }));
+    slotFile.deleteFile();
+
     // A slot that can't be fetched is named, and the others are kept.
     const auto partial = folder.getChildFile ("partial");
     const auto broken = withSimulator ({ "preset", "backup", partial.getFullPathName(), "--slots", "121-123" },
                                        "preset-broken-slot=122");
     EXPECT_EQ (broken.exitCode, 3);
-    EXPECT_TRUE (broken.err.contains ("Slot 122 could not be fetched")) << broken.err;
+    EXPECT_TRUE (broken.err.contains ("Slot 122 could not be fetched; its file was left as it was.")) << broken.err;
     EXPECT_TRUE (partial.getChildFile ("Slot 121.preset").existsAsFile());
     EXPECT_FALSE (partial.getChildFile ("Slot 122.preset").exists());
     EXPECT_TRUE (partial.getChildFile ("Slot 123.preset").existsAsFile());
