@@ -220,7 +220,9 @@ SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, Sl
     juce::Array<int> slots;
     for (int slot = range.first; slot <= range.last; ++slot)
     {
-        if (folder.getChildFile (slotFileName (slot)).existsAsFile())
+        // Whatever stands at a slot file's name is read as one, so that a
+        // folder or a pipe there is named rather than passed over.
+        if (folder.getChildFile (slotFileName (slot)).exists())
             slots.add (slot);
         else
             result.withoutFile.add (slot);
