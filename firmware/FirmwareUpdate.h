@@ -77,11 +77,22 @@ bool bootLoaderAnswers();
 // the sentence that says what it reports and that the update can be run again.
 juce::String problemAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release);
 
-// How the transfer's progress is shown; it returns once the transfer has
-// ended. The window program shows its progress window, the command-line tool
-// prints the progress on the console. Without a presenter the message loop
-// runs until the transfer has ended and nothing is shown.
-using ProgressPresenter = std::function<void()>;
+// A step of the update that takes a while: the wait for the instrument to
+// restart into its boot loader, and the transfer. Its two questions may be
+// asked from any thread.
+struct UpdateStep
+{
+    enum class Kind { bootLoaderWait, transfer };
+    Kind kind;
+    std::function<double()> progress; // 0 to 1
+    std::function<bool()> finished;
+};
+
+// How a step is shown; it returns once the step has finished. The window
+// program shows its progress window, the command-line tool prints the
+// transfer's progress on the console. However the presenter returns (and
+// without one), the message loop runs until the step has finished.
+using ProgressPresenter = std::function<void (const UpdateStep&)>;
 void setProgressPresenter (ProgressPresenter presenter);
 
 // Finds the instrument, sends it into its boot loader and finds that (or finds

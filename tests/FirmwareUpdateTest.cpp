@@ -210,6 +210,46 @@ TEST_F (UpdateFlowTest, InstrumentRunningItsFirmwareIsUpdated)
     EXPECT_EQ (detectedVersion(), (Version { 1, 0, 2, 1 }));
 }
 
+// The instrument restarting into its boot loader is waited for as a step of
+// its own, shown before the transfer, with the message loop running: a
+// presenter that shows nothing (the tool's) still gets the whole wait.
+TEST_F (UpdateFlowTest, TheWaitForTheBootLoaderIsAStepWithTheMessageLoopRunning)
+{
+    installRelease();
+    plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.version[3] = 7; }); // 1.0.0.7
+    linkTiming().bootLoaderWait = 300;
+
+    std::vector<HWUpdater::UpdateStep::Kind> steps;
+    juce::uint32 waitShown = 0, transferShown = 0;
+    bool heardBeforeTheWait = false, loopRanInTheWait = false;
+    double progressAtStart = -1;
+    HWUpdater::setProgressPresenter ([&] (const HWUpdater::UpdateStep& step) {
+        steps.push_back (step.kind);
+        if (step.kind == HWUpdater::UpdateStep::Kind::transfer)
+        {
+            transferShown = juce::Time::getMillisecondCounter();
+            return;
+        }
+        waitShown = juce::Time::getMillisecondCounter();
+        progressAtStart = step.progress();
+        // Asked into its boot loader, and not looked for since.
+        const auto received = rig->instrument.receivedMessages();
+        heardBeforeTheWait = ! received.empty() && isFrame (received.back(), 0x00);
+        juce::MessageManager::callAsync ([&, finished = step.finished] { loopRanInTheWait = ! finished(); });
+    });
+
+    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()).outcome, HWUpdater::UpdateOutcome::transferred);
+    HWUpdater::setProgressPresenter ({});
+
+    using Kind = HWUpdater::UpdateStep::Kind;
+    EXPECT_EQ (steps, (std::vector<Kind> { Kind::bootLoaderWait, Kind::transfer }));
+    EXPECT_TRUE (heardBeforeTheWait);
+    EXPECT_LT (progressAtStart, 0.5);
+    EXPECT_TRUE (loopRanInTheWait) << "the message loop stood still while the instrument restarted";
+    EXPECT_GE (transferShown - waitShown, 300u) << "the wait was cut short";
+    EXPECT_EQ (rig->instrument.firmwareVersion(), (Version { 1, 0, 2, 1 }));
+}
+
 TEST_F (UpdateFlowTest, InstrumentWaitingInItsBootLoaderIsUpdatedDirectly)
 {
     installRelease();
@@ -365,7 +405,9 @@ TEST_F (UpdateFlowTest, AFailedTransferNamesItsCause)
             c.fault (o);
         });
         if (c.unplugAfterThreeChunks)
-            HWUpdater::setProgressPresenter ([this] {
+            HWUpdater::setProgressPresenter ([this] (const HWUpdater::UpdateStep& step) {
+                if (step.kind != HWUpdater::UpdateStep::Kind::transfer)
+                    return;
                 waitUntil ([this] { return countReceived (rig->instrument, 0x03) >= 3; });
                 rig->instrument.unplug();
             });
