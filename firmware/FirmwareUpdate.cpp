@@ -114,6 +114,17 @@ juce::String problemAfterUpdate (const FoundInstrument& found, const std::option
            "plugged in and switched on; if it waits in its boot loader, the update can be run again.";
 }
 
+Outcome outcomeAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release)
+{
+    if (const auto problem = problemAfterUpdate (found, release); problem.isNotEmpty())
+        return Outcome::failure ("Update error", problem);
+    const auto running = versionText (found.version);
+    if (! release.has_value())
+        return Outcome::success ("Firmware update", "The Quarzwell now reports firmware " + running + ".");
+    return Outcome::success ("Firmware update",
+                             "The firmware has been successfully updated!\nThe Quarzwell now runs firmware " + running + ".");
+}
+
 void interruptUpdate()
 {
     updateInterrupted.store (true);
@@ -276,6 +287,6 @@ UpdateResult runFirmwareUpdate (const juce::File& firmwareFile)
     }
     return { UpdateOutcome::transferred,
              Outcome::success ("Firmware update: complete",
-                               "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.") };
+                               "The firmware has been sent to the Quarzwell.\nPlease reboot your Quarzwell, then press OK.") };
 }
 } // namespace HWUpdater

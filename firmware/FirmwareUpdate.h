@@ -47,8 +47,9 @@ struct UpdateResult
 {
     UpdateOutcome outcome = UpdateOutcome::notStarted;
     // What to tell the user ("Update error", or after a whole transfer
-    // "Firmware update: complete", which asks for the instrument's reboot:
-    // the window shows it, the tool waits for the instrument instead).
+    // "Firmware update: complete", which says the firmware was sent and asks
+    // for the instrument's reboot, claiming no success: the window shows it,
+    // the tool waits for the instrument instead).
     Outcome told;
 };
 
@@ -76,6 +77,12 @@ bool bootLoaderAnswers();
 // release whose file name carries no version, any firmware at all); otherwise
 // the sentence that says what it reports and that the update can be run again.
 juce::String problemAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release);
+
+// What the window tells once the instrument has been found again after a
+// whole transfer: "Update error" with the problem, or the success, which names
+// the version it runs. This is the only place that calls an update a success.
+// (Of a release whose file name carries no version only the version found is told.)
+Outcome outcomeAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release);
 
 // A step of the update that takes a while: the wait for the instrument to
 // restart into its boot loader, and the transfer. Its two questions may be

@@ -126,7 +126,8 @@ protected:
     std::unique_ptr<SimulatedRig> rig;
 };
 
-const char* const successMessage = "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.";
+// After a whole transfer: sent, not yet known to be taken.
+const char* const sentMessage = "The firmware has been sent to the Quarzwell.\nPlease reboot your Quarzwell, then press OK.";
 const char* const prepareMessage = "Unable to prepare the quarzwell for update.\nPlease check your connections.";
 
 TEST (FirmwareVersionRule, BelowOnePointZeroPointOneIsOutdated)
@@ -199,7 +200,7 @@ TEST_F (UpdateFlowTest, InstrumentRunningItsFirmwareIsUpdated)
 
     EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
-    expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+    expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
     const auto received = rig->instrument.receivedMessages();
     const auto first = std::find_if (received.begin(), received.end(), [] (auto& m) { return m.isSysEx() && m.getRawData()[1] != 0x7e; });
     ASSERT_NE (first, received.end());
@@ -259,7 +260,7 @@ TEST_F (UpdateFlowTest, InstrumentWaitingInItsBootLoaderIsUpdatedDirectly)
 
     EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
-    expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+    expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 0);
     ASSERT_TRUE (connectsAfterwards());
     EXPECT_EQ (detectedVersion(), (Version { 1, 0, 2, 1 }));
@@ -283,7 +284,7 @@ TEST_F (UpdateFlowTest, BootLoaderFoundWithinFiveAttemptsOnly)
         if (deafTo == 4)
         {
             EXPECT_TRUE (updated);
-            expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+            expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
         }
         else
         {
@@ -446,7 +447,7 @@ TEST_F (UpdateFlowTest, BootLoaderThatStopsAnsweringEndsTheUpdateAsFailed)
     boxes.clear();
     rig->instrument.updateOptions ([] (SimulatorOptions& o) { o.bootLoader.stopAfter = -1; });
     EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
-    expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+    expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 1);
     EXPECT_EQ (rig->instrument.firmwareVersion(), (Version { 1, 0, 2, 1 }));
 }

@@ -256,7 +256,7 @@ TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
     const Case cases[] = {
         { "the \"Firmware version\" question", "version=1.0.0.7", false, "^Firmware version$" },
         { "the wait for the boot loader", "version=1.0.0.7", true, "" },
-        { "the success box", "version=1.0.0.7", true, "^Firmware update: complete$" },
+        { "the box after the transfer", "version=1.0.0.7", true, "^Firmware update: complete$" },
         { "\"Update error\"", "version=1.0.0.7,bl-send-again=17", true, "^Update error$" },
     };
     for (const auto& c : cases)
