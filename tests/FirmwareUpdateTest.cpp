@@ -218,7 +218,7 @@ TEST_F (UpdateFlowTest, TheWaitForTheBootLoaderIsAStepWithTheMessageLoopRunning)
 {
     installRelease();
     plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.version[3] = 7; }); // 1.0.0.7
-    linkTiming().bootLoaderWait = 300;
+    linkTiming().bootLoaderWait = 1000;
 
     std::vector<HWUpdater::UpdateStep::Kind> steps;
     juce::uint32 waitShown = 0, transferShown = 0;
@@ -233,10 +233,13 @@ TEST_F (UpdateFlowTest, TheWaitForTheBootLoaderIsAStepWithTheMessageLoopRunning)
         }
         waitShown = juce::Time::getMillisecondCounter();
         progressAtStart = step.progress();
-        // Asked into its boot loader, and not looked for since.
-        const auto received = rig->instrument.receivedMessages();
-        heardBeforeTheWait = ! received.empty() && isFrame (received.back(), 0x00);
         juce::MessageManager::callAsync ([&, finished = step.finished] { loopRanInTheWait = ! finished(); });
+        // Asked into its boot loader (the request reaches the instrument on
+        // its own thread), and not looked for since.
+        heardBeforeTheWait = waitUntil ([this] {
+            const auto received = rig->instrument.receivedMessages();
+            return ! received.empty() && isFrame (received.back(), 0x00);
+        });
     });
 
     EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()).outcome, HWUpdater::UpdateOutcome::transferred);
@@ -247,7 +250,7 @@ TEST_F (UpdateFlowTest, TheWaitForTheBootLoaderIsAStepWithTheMessageLoopRunning)
     EXPECT_TRUE (heardBeforeTheWait);
     EXPECT_LT (progressAtStart, 0.5);
     EXPECT_TRUE (loopRanInTheWait) << "the message loop stood still while the instrument restarted";
-    EXPECT_GE (transferShown - waitShown, 300u) << "the wait was cut short";
+    EXPECT_GE (transferShown - waitShown, 1000u) << "the wait was cut short";
     EXPECT_EQ (rig->instrument.firmwareVersion(), (Version { 1, 0, 2, 1 }));
 }
 
