@@ -1125,7 +1125,8 @@ TEST_F (CliTest, EachFileInputTakesOnlyAGoodFileOfItsKind)
         { "preset check", goodPreset, "preset file", 114, "This file is not an ulverin crypted firmware file.", false,
           [] (const std::string& p) { return std::vector<std::string> { "preset", "check", p }; } },
         { "preset push", goodPreset, "preset file", 114, "This file is not an ulverin crypted firmware file.", false,
-          [] (const std::string& p) { return std::vector<std::string> { "preset", "push", p, "5" }; } },
+          // read back: a store is never answered, so the tool could end before the trace shows it
+          [] (const std::string& p) { return std::vector<std::string> { "preset", "push", p, "5", "--verify" }; } },
         { "a slot file of preset restore", goodPreset, "preset file", 114,
           "This file is not an ulverin crypted firmware file.", true,
           [] (const std::string& p) {
