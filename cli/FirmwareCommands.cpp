@@ -22,13 +22,9 @@ constexpr int progressPollInterval = 50;
 
 ExitCode Commands::openRelease (const juce::File& file, std::unique_ptr<DataFile>& release)
 {
-    // The data file would create a missing file: it is looked for first.
-    if (! file.existsAsFile())
-        return fail (ExitCode::fileProblem, "There is no firmware release file " + file.getFullPathName() + ".");
-
-    // The bound keeps the image within the instrument's flash; a larger file
-    // is refused before it is read.
-    release = std::make_unique<DataFile> (file, firmwareKey, largestReleaseFile);
+    // The bound keeps the image within the instrument's flash; reading a
+    // larger file stops one byte past it.
+    release = std::make_unique<DataFile> (file, firmwareKey, releaseFileKind);
     if (release->getInputStream() == nullptr)
     {
         tell (release->loadOutcome());
@@ -121,7 +117,11 @@ ExitCode Commands::updateFirmware (const juce::File& file, int restartWaitSecond
     // Ctrl-C (SIGTERM, a closing console) while the update runs: it ends at
     // its next step, and the tool says where that leaves the instrument.
     const console::StopWatch stopWatch (&HWUpdater::interruptUpdate);
-    HWUpdater::setProgressPresenter ([this] { showUpdateProgress(); });
+    // The transfer's progress is shown; the few seconds' wait for the boot loader before it are not.
+    HWUpdater::setProgressPresenter ([this] (const HWUpdater::UpdateStep& step) {
+        if (step.kind == HWUpdater::UpdateStep::Kind::transfer)
+            showUpdateProgress();
+    });
     const auto result = HWUpdater::runFirmwareUpdate (file);
     HWUpdater::setProgressPresenter ({});
     const auto outcome = result.outcome;
