@@ -43,22 +43,27 @@ void Commands::tell (const Outcome& outcome)
 }
 
 //==============================================================================
-ExitCode Commands::choosePorts (const juce::String& nameOrIndex)
+ExitCode Commands::choosePorts (const juce::String& port)
 {
-    chosenPort = nameOrIndex;
-    if (nameOrIndex.isEmpty())
+    chosenPort = port;
+    if (port.isEmpty())
     {
         HWDetector::setSearch (HWDetector::searchAllOutputsAtOnce);
         return ExitCode::done;
     }
-    if (! HWDetector::findPortPair (nameOrIndex))
-        return fail (ExitCode::usage, "There is no MIDI output named or numbered \"" + nameOrIndex
+    const auto lookup = HWDetector::findPortPair (port);
+    if (! lookup.ambiguous.isEmpty())
+        return fail (ExitCode::usage, "\"" + port + "\" is part of the names of several MIDI outputs: "
+                                          + lookup.ambiguous.joinIntoString (", ")
+                                          + "; give more of the name, or the number.");
+    if (! lookup.pair)
+        return fail (ExitCode::usage, "There is no MIDI output named, numbered or at the address \"" + port
                                           + "\" with an input of the same name; \"quarzwell list\" shows the ports.");
     // Looked up again at every search: an instrument that restarts (into its
     // boot loader and back) may come back at another place in the lists.
-    HWDetector::setSearch ([nameOrIndex] {
+    HWDetector::setSearch ([port] {
         deviceState().instrumentFound = false;
-        if (auto pair = HWDetector::findPortPair (nameOrIndex))
+        if (auto pair = HWDetector::findPortPair (port).pair)
             HWDetector::askPortPair (pair->input, pair->output);
     });
     return ExitCode::done;
@@ -87,6 +92,31 @@ ExitCode Commands::connect (InstrumentLink& link)
 
 
 //==============================================================================
+ExitCode Commands::noFileAt (const juce::File& file, const juce::String& kind)
+{
+    if (file.isDirectory())
+        return fail (ExitCode::fileProblem, file.getFullPathName() + " is a folder, not a " + kind + ".");
+    return fail (ExitCode::fileProblem, "There is no " + kind + " " + file.getFullPathName() + ".");
+}
+
+ExitCode Commands::notOfItsKind (const juce::File& file, const Outcome& loaded, const juce::String& kind)
+{
+    const auto path = file.getFullPathName();
+    if (loaded.sentence.contains (path))
+        return fail (ExitCode::fileProblem, loaded.sentence);
+    // The reader's check of the file's key found another kind of file.
+    if (loaded.title == "Checking error")
+        return fail (ExitCode::fileProblem, path + " is not a " + kind + ".");
+    return fail (ExitCode::fileProblem, path + ": " + loaded.sentence);
+}
+
+ExitCode Commands::folderExistsFor (const juce::File& file)
+{
+    if (file.getParentDirectory().isDirectory())
+        return ExitCode::done;
+    return fail (ExitCode::fileProblem, "The folder " + file.getParentDirectory().getFullPathName() + " does not exist.");
+}
+
 ExitCode Commands::mayReplace (const juce::File& file, const juce::String& title, const juce::String& question)
 {
     if (file.isDirectory())
@@ -100,9 +130,8 @@ ExitCode Commands::mayReplace (const juce::File& file, const juce::String& title
 
 ExitCode Commands::writeWhole (const juce::File& file, const juce::String& text)
 {
-    if (! file.getParentDirectory().isDirectory())
-        return fail (ExitCode::fileProblem, "The folder " + file.getParentDirectory().getFullPathName()
-                                                + " does not exist.");
+    if (auto code = folderExistsFor (file); code != ExitCode::done)
+        return code;
     juce::TemporaryFile temporary (file);
     if (! temporary.getFile().replaceWithText (text, false, false, "\n") || ! temporary.overwriteTargetFileWithTemporary())
         return fail (ExitCode::fileProblem, "Unable to write " + file.getFullPathName() + ".");
@@ -112,7 +141,7 @@ ExitCode Commands::writeWhole (const juce::File& file, const juce::String& text)
 ExitCode Commands::readSmallFile (const juce::File& file, const juce::String& kind, juce::String& text)
 {
     if (! file.existsAsFile())
-        return fail (ExitCode::fileProblem, "There is no file " + file.getFullPathName() + ".");
+        return noFileAt (file);
     if (file.getSize() > largestSettingsFile)
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a " + kind + ".");
     juce::MemoryBlock bytes;

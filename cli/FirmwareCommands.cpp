@@ -62,16 +62,13 @@ ExitCode Commands::openRelease (const juce::File& file, std::unique_ptr<DataFile
 {
     // The data file would create a missing file: it is looked for first.
     if (! file.existsAsFile())
-        return fail (ExitCode::fileProblem, "There is no firmware release file " + file.getFullPathName() + ".");
+        return noFileAt (file, "firmware release file");
 
     // The bound keeps the image within the instrument's flash; a larger file
     // is refused before it is read.
     release = std::make_unique<DataFile> (file, firmwareKey, largestReleaseFile);
     if (release->getInputStream() == nullptr)
-    {
-        tell (release->loadOutcome());
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a firmware release file.");
-    }
+        return notOfItsKind (file, release->loadOutcome(), "firmware release file");
     if (release->getSize() == 0)
         return fail (ExitCode::fileProblem, file.getFullPathName() + " holds no firmware image.");
     return ExitCode::done;

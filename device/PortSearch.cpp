@@ -4,6 +4,8 @@
 #include "DeviceState.h"
 #include "Diagnostics.h"
 #include "SysEx.h"
+#include "platform/MidiPorts.h"
+#include "platform/StrictText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -223,23 +225,39 @@ void askPortPair (int inputIndex, int outputIndex)
     closeInputs (inputs);
 }
 
-std::optional<PortPair> findPortPair (const juce::String& nameOrIndex)
+PortLookup findPortPair (const juce::String& port)
 {
     auto& ports = midiPorts();
-    const auto inputNames = ports.getInputNames();
-    const auto outputNames = ports.getOutputNames();
+    const auto inputNames = ports.getInputNames(), outputNames = ports.getOutputNames();
+    const auto inputAddresses = ports.getInputAddresses(), outputAddresses = ports.getOutputAddresses();
+    PortLookup lookup;
+    if (port.isEmpty())
+        return lookup;
 
     int output = -1;
-    if (nameOrIndex.isNotEmpty() && nameOrIndex.length() < 6 && nameOrIndex.containsOnly ("0123456789"))
-        output = nameOrIndex.getIntValue() < outputNames.size() ? nameOrIndex.getIntValue() : -1;
-    else
-        output = outputNames.indexOf (nameOrIndex);
+    if (const auto number = decimalNumber (port))
+        output = *number < outputNames.size() ? *number : -1;
+    else if ((output = outputNames.indexOf (port)) < 0 && (output = outputAddresses.indexOf (port)) < 0)
+    {
+        juce::Array<int> holding;
+        for (int i = 0; i < outputNames.size(); ++i)
+            if (outputNames[i].containsIgnoreCase (port))
+                holding.add (i);
+        if (holding.size() == 1)
+            output = holding[0];
+        else
+            for (auto i : holding)
+                lookup.ambiguous.add (juce::String (i) + " \"" + outputNames[i] + "\"");
+    }
     if (output < 0)
-        return std::nullopt;
+        return lookup;
 
-    const int input = indexOfName (inputNames, outputNames[output], rankOfName (outputNames, output));
+    const auto address = outputAddresses[output];
+    int input = address.isNotEmpty() ? inputAddresses.indexOf (address) : -1;
     if (input < 0)
-        return std::nullopt;
-    return PortPair { input, output };
+        input = indexOfName (inputNames, outputNames[output], rankOfName (outputNames, output));
+    if (input >= 0)
+        lookup.pair = PortPair { input, output };
+    return lookup;
 }
 } // namespace HWDetector

@@ -23,8 +23,18 @@ struct PortPair
     int input = -1, output = -1;
 };
 
-// The pair a user names: an output by its name or by its index in the list of
-// outputs, and the input of the same name (the n-th output of a name goes with
-// the n-th input of that name). Nothing when there is no such pair.
-std::optional<PortPair> findPortPair (const juce::String& nameOrIndex);
+struct PortLookup
+{
+    std::optional<PortPair> pair;
+    // A part of a name found in the names of several outputs: those outputs,
+    // each as its number and its name in quotes.
+    juce::StringArray ambiguous;
+};
+
+// The pair a user names: an output by its number in the list of outputs, its
+// name, its address (ALSA's client:port) or a part of its name, in any case,
+// that no other output's name holds; and the input at the same address, else
+// the input of the same name (the n-th output of a name goes with the n-th
+// input of that name). No pair when there is no such output or input.
+PortLookup findPortPair (const juce::String& port);
 } // namespace HWDetector

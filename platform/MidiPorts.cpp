@@ -147,6 +147,41 @@ juce::String SystemMidiPorts::nameFromSystem (const juce::String& bytesAsCharact
 juce::StringArray SystemMidiPorts::getInputNames() { return namesOf (juce::MidiInput::getAvailableDevices()); }
 juce::StringArray SystemMidiPorts::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }
 
+juce::String SystemMidiPorts::addressFromIdentifier (const juce::String& identifier)
+{
+#if JUCE_LINUX
+    const auto client = identifier.upToFirstOccurrenceOf ("-", false, false);
+    const auto port = identifier.fromFirstOccurrenceOf ("-", false, false);
+    if (decimalNumber (client) && decimalNumber (port))
+        return client + ":" + port;
+#else
+    juce::ignoreUnused (identifier);
+#endif
+    return {};
+}
+
+namespace
+{
+juce::StringArray addressesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray addresses;
+    for (auto& d : devices)
+        addresses.add (SystemMidiPorts::addressFromIdentifier (d.identifier));
+    return addresses;
+}
+} // namespace
+
+juce::StringArray SystemMidiPorts::getInputAddresses() { return addressesOf (juce::MidiInput::getAvailableDevices()); }
+juce::StringArray SystemMidiPorts::getOutputAddresses() { return addressesOf (juce::MidiOutput::getAvailableDevices()); }
+
+juce::StringArray MidiPortSystem::noAddresses (int count)
+{
+    juce::StringArray none;
+    for (int i = 0; i < count; ++i)
+        none.add ({});
+    return none;
+}
+
 std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput (int index, MidiInputPortCallback* callback)
 {
     auto devices = juce::MidiInput::getAvailableDevices();
@@ -392,6 +427,20 @@ juce::StringArray CombinedMidiPorts::getOutputNames()
     auto names = first.getOutputNames();
     names.addArray (second.getOutputNames());
     return names;
+}
+
+juce::StringArray CombinedMidiPorts::getInputAddresses()
+{
+    auto addresses = first.getInputAddresses();
+    addresses.addArray (second.getInputAddresses());
+    return addresses;
+}
+
+juce::StringArray CombinedMidiPorts::getOutputAddresses()
+{
+    auto addresses = first.getOutputAddresses();
+    addresses.addArray (second.getOutputAddresses());
+    return addresses;
 }
 
 std::unique_ptr<MidiInputPort> CombinedMidiPorts::openInput (int index, MidiInputPortCallback* callback)

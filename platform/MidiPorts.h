@@ -47,9 +47,17 @@ public:
     virtual ~MidiPortSystem() = default;
     virtual juce::StringArray getInputNames() = 0;
     virtual juce::StringArray getOutputNames() = 0;
+    // The system's own address of each port, in the order of the names: on
+    // Linux ALSA's "client:port", as aconnect shows it. Empty for a port
+    // without one (the virtual ports).
+    virtual juce::StringArray getInputAddresses() { return noAddresses (getInputNames().size()); }
+    virtual juce::StringArray getOutputAddresses() { return noAddresses (getOutputNames().size()); }
     // Null when the port can't be opened. The input delivers nothing until started.
     virtual std::unique_ptr<MidiInputPort> openInput (int index, MidiInputPortCallback* callback) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
+
+protected:
+    static juce::StringArray noAddresses (int count);
 };
 
 // The ports of the operating system, through JUCE's MidiInput and MidiOutput.
@@ -58,8 +66,14 @@ class SystemMidiPorts : public MidiPortSystem
 public:
     juce::StringArray getInputNames() override;
     juce::StringArray getOutputNames() override;
+    juce::StringArray getInputAddresses() override;
+    juce::StringArray getOutputAddresses() override;
     std::unique_ptr<MidiInputPort> openInput (int index, MidiInputPortCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
+
+    // ALSA's "client:port" of a port that JUCE identifies as "client-port";
+    // empty for any other identifier.
+    static juce::String addressFromIdentifier (const juce::String& identifier);
 
     // JUCE takes ALSA's port names byte by byte, as if each byte were a
     // character: this gives back the name those bytes spell in UTF-8, with
@@ -158,6 +172,8 @@ public:
 
     juce::StringArray getInputNames() override;
     juce::StringArray getOutputNames() override;
+    juce::StringArray getInputAddresses() override;
+    juce::StringArray getOutputAddresses() override;
     std::unique_ptr<MidiInputPort> openInput (int index, MidiInputPortCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
 

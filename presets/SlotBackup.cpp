@@ -1,6 +1,7 @@
 #include "presets/SlotBackup.h"
 
 #include "device/Settings.h"
+#include "platform/StrictText.h"
 #include "presets/PresetFiles.h"
 
 #include <juce_events/juce_events.h>
@@ -49,6 +50,12 @@ juce::String describeSlots (const juce::Array<int>& slots)
 juce::String plural (int count, const char* one, const char* many)
 {
     return juce::String (count) + " " + (count == 1 ? one : many);
+}
+
+// "Slot 5" or "Slots 5, 7-9", to begin a sentence.
+juce::String slotsNamed (const juce::Array<int>& slots)
+{
+    return (slots.size() == 1 ? "Slot " : "Slots ") + describeSlots (slots);
 }
 
 bool usableFolder (const juce::File& folder, SlotRunResult& result, bool create)
@@ -114,15 +121,14 @@ bool SlotRange::parse (const juce::String& text, SlotRange& range, juce::String&
     const auto dash = trimmed.indexOfChar ('-');
     const auto firstText = dash < 0 ? trimmed : trimmed.substring (0, dash).trim();
     const auto lastText = dash < 0 ? trimmed : trimmed.substring (dash + 1).trim();
-    auto isSlot = [] (const juce::String& t) {
-        return t.isNotEmpty() && t.length() <= 3 && t.containsOnly ("0123456789") && t.getIntValue() < slotCount;
-    };
-    if (! isSlot (firstText) || ! isSlot (lastText))
+    const auto first = decimalNumber (firstText), last = decimalNumber (lastText);
+    auto isSlot = [] (std::optional<int> n) { return n.has_value() && *n < slotCount; };
+    if (! isSlot (first) || ! isSlot (last))
     {
         error = "\"" + text + "\" is no slot range: write A-B or A, with slots from 0 to 127.";
         return false;
     }
-    const SlotRange parsed { firstText.getIntValue(), lastText.getIntValue() };
+    const SlotRange parsed { *first, *last };
     if (parsed.first > parsed.last)
     {
         error = "\"" + text + "\" is no slot range: its first slot comes after its last.";
@@ -168,7 +174,8 @@ SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, Slo
         return result;
     }
 
-    runOverSlots (slots, "Backing up slots " + range.describe(), result, [&] (int slot) {
+    runOverSlots (slots, (range.size() == 1 ? "Backing up slot " : "Backing up slots ") + range.describe(), result,
+                  [&] (int slot) {
         Preset preset;
         if (! fetchSlot (output, (uint8_t) slot, preset))
             return false;
@@ -209,14 +216,21 @@ SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, Sl
     auto question = "Replace the presets in slots " + describeSlots (slots) + " of the Quarzwell with the "
                     + plural (slots.size(), "preset file", "preset files") + " of " + folder.getFullPathName() + "?";
     if (! result.withoutFile.isEmpty())
-        question << " Slots " << describeSlots (result.withoutFile) << " have no file there and keep their presets.";
+        question << " " << slotsNamed (result.withoutFile)
+                 << (result.withoutFile.size() == 1 ? " has no file there and keeps its preset."
+                                                    : " have no file there and keep their presets.");
     if (! ask ("Send folder to slots :", question, true))
     {
         result.outcome = SlotRunResult::Outcome::declined;
         return result;
     }
 
-    runOverSlots (slots, "Sending presets to slots " + range.describe(), result, [&] (int slot) {
+    // Named by the slots that have a file, which the progress counts.
+    const auto sentSlots = describeSlots (slots);
+    const auto title = slots.size() == 1      ? "Sending a preset to slot " + sentSlots
+                       : sentSlots.length() <= 24 ? "Sending presets to slots " + sentSlots
+                                                  : "Sending " + juce::String (slots.size()) + " presets to their slots";
+    runOverSlots (slots, title, result, [&] (int slot) {
         Preset preset;
         const auto loaded = loadFromFile (preset, folder.getChildFile (slotFileName (slot)));
         if (! loaded)
@@ -256,9 +270,11 @@ juce::String SlotRunResult::summary (bool backup, const juce::File& folder, Slot
                        + (succeeded.isEmpty() ? "." : " (" + describeSlots (succeeded) + ")."));
 
     if (! failed.isEmpty())
-        sentences.add ((failed.size() == 1 ? "Slot " : "Slots ") + describeSlots (failed)
-                       + (backup ? " could not be fetched; their files were left as they were."
-                                 : " could not be stored as their files hold them."));
+        sentences.add (slotsNamed (failed)
+                       + (backup ? (failed.size() == 1 ? " could not be fetched; its file was left as it was."
+                                                       : " could not be fetched; their files were left as they were.")
+                                 : (failed.size() == 1 ? " could not be stored as its file holds it."
+                                                       : " could not be stored as their files hold them.")));
     if (outcome == Outcome::cancelled)
         sentences.add ("Cancelled: " + plural (planned - tried, "slot was", "slots were") + " not "
                        + (backup ? "fetched." : "sent."));
@@ -269,7 +285,8 @@ juce::String SlotRunResult::summary (bool backup, const juce::File& folder, Slot
         sentences.add (problem + " " + plural (planned - succeeded.size() - failed.size(), "slot was", "slots were")
                        + " not backed up.");
     if (! backup && ! withoutFile.isEmpty())
-        sentences.add ("Slots " + describeSlots (withoutFile) + " have no file there and kept their presets.");
+        sentences.add (slotsNamed (withoutFile) + (withoutFile.size() == 1 ? " has no file there and kept its preset."
+                                                                           : " have no file there and kept their presets."));
     sentences.addArray (slotProblems);
     return sentences.joinIntoString (" ");
 }

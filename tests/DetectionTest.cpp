@@ -2,6 +2,7 @@
 
 #include "device/Detection.h"
 #include "device/DeviceState.h"
+#include "device/PortSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -269,3 +270,66 @@ TEST (Detection, OpenInstrumentPortsOpensThePairOrNothing)
         EXPECT_EQ (output, nullptr);
     }
 }
+
+namespace
+{
+// Ports as ALSA lists them: each with its client:port address, two instruments
+// of the same name, and the inputs in another order than the outputs.
+class AlsaLikePorts : public MidiPortSystem
+{
+public:
+    juce::StringArray getInputNames() override { return { "Quarzwell MIDI 1", "Midi Through Port-0", "Quarzwell MIDI 1" }; }
+    juce::StringArray getOutputNames() override { return { "Midi Through Port-0", "Quarzwell MIDI 1", "Quarzwell MIDI 1" }; }
+    juce::StringArray getInputAddresses() override { return { "28:0", "14:0", "24:0" }; }
+    juce::StringArray getOutputAddresses() override { return { "14:0", "24:0", "28:0" }; }
+    std::unique_ptr<MidiInputPort> openInput (int, MidiInputPortCallback*) override { return nullptr; }
+    std::unique_ptr<MidiOutputPort> openOutput (int) override { return nullptr; }
+};
+} // namespace
+
+TEST (PortLookup, ByNumberNameAddressOrAPartOfANameThatOnlyOneHolds)
+{
+    AlsaLikePorts ports;
+    setMidiPorts (&ports);
+    struct Case
+    {
+        const char* port;
+        int input, output; // -1: no pair
+        const char* ambiguous;
+    };
+    const Case cases[] {
+        { "0", 1, 0, "" },
+        { "002", 0, 2, "" }, // a number, leading zeros and all
+        { "3", -1, -1, "" },
+        { "Midi Through Port-0", 1, 0, "" },
+        // an output of a name the others share: the input at its address
+        { "Quarzwell MIDI 1", 2, 1, "" },
+        // an address pairs the output with the input at the same address
+        { "24:0", 2, 1, "" },
+        { "28:0", 0, 2, "" },
+        { "14:1", -1, -1, "" },
+        { "through", 1, 0, "" },
+        { "quarzwell", -1, -1, "1 \"Quarzwell MIDI 1\", 2 \"Quarzwell MIDI 1\"" },
+        { "i", -1, -1, "0 \"Midi Through Port-0\", 1 \"Quarzwell MIDI 1\", 2 \"Quarzwell MIDI 1\"" },
+        { "Synth", -1, -1, "" },
+        { "", -1, -1, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.port);
+        const auto found = HWDetector::findPortPair (c.port);
+        EXPECT_EQ (found.pair ? found.pair->input : -1, c.input);
+        EXPECT_EQ (found.pair ? found.pair->output : -1, c.output);
+        EXPECT_EQ (found.ambiguous.joinIntoString (", "), c.ambiguous);
+    }
+    setMidiPorts (nullptr);
+}
+
+#if JUCE_LINUX
+TEST (PortLookup, AlsaAddressesFromJuceIdentifiers)
+{
+    for (const auto& [identifier, address] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "24-0", "24:0" }, { "128-3", "128:3" }, { "24", "" }, { "-0", "" }, { "a-b", "" }, { "", "" } })
+        EXPECT_EQ (SystemMidiPorts::addressFromIdentifier (identifier), juce::String (address)) << identifier;
+}
+#endif
