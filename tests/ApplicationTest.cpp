@@ -584,7 +584,21 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
     app.actionListenerCallback ("DRSL 12 " + file.getFullPathName());
     ASSERT_TRUE (waitUntil ([&] { return rig.instrument.presetInSlot (12) == sound; }))
         << "sent from the file into slot 12";
-    EXPECT_TRUE (boxes.shown().empty());
+    ASSERT_EQ (boxes.shown().size(), 1u);
+    EXPECT_EQ (boxes.shown()[0].message, "The preset \"Bass\" is stored in slot 12: read back, the slot holds it.");
+    boxes.clear();
+    // Each message of the two dumps (five each: the fetch's and the check's)
+    // acknowledged; the last acknowledgement reaches the instrument on a thread of its own.
+    auto acknowledgements = [&] {
+        int count = 0;
+        for (auto& m : rig.instrument.receivedMessages())
+        {
+            const auto bytes = bytesOf (m);
+            count += bytes.size() > 8 && bytes[0] == 0xf0 && bytes[8] == 0x18 ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE (waitUntil ([&] { return acknowledgements() == 10; })) << acknowledgements();
 
     // A slot outside 0-127 is dropped at once: nothing is sent, no box is shown.
     const auto beforeBadSlots = rig.instrument.receivedMessages().size();

@@ -483,8 +483,10 @@ TEST_F (PresetsTabTest, FetchAndSendForASlotAbove99AreByteExactOnTheInstrumentsT
         if (isFrame (*m, 0x1b))
             storeSlot = m->bytes[9];
     }
-    // the upload, the store, then the dump of the slot that checks it
-    EXPECT_EQ (commands, std::vector<uint8_t> ({ 0x15, 0x16, 0x16, 0x16, 0x16, 0x16, 0x17, 0x1b, 0x1a, 0x19 }));
+    // the upload, the store, then the dump of the slot that checks it, each
+    // of its five messages acknowledged
+    EXPECT_EQ (commands, std::vector<uint8_t> ({ 0x15, 0x16, 0x16, 0x16, 0x16, 0x16, 0x17, 0x1b, 0x1a, 0x19, 0x18, 0x18,
+                                                 0x18, 0x18, 0x18 }));
     EXPECT_EQ (uploaded, patternBytes (41));
     EXPECT_EQ (storeSlot, 121);
     app.shutdown();
