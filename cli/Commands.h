@@ -80,8 +80,6 @@ private:
     // Sends each value, then reads every one back: a set is never answered.
     ExitCode writeSettings (InstrumentLink& link, const std::vector<SettingValue>& values);
 
-    // Said when `file` names no regular file: a folder, or nothing at all.
-    ExitCode noFileAt (const juce::File& file, const juce::String& kind = "file");
     // A file that did not load as its kind, in one sentence: the reader's own
     // when it names the file, else which file is not of the kind.
     ExitCode notOfItsKind (const juce::File& file, const Outcome& loaded, const juce::String& kind);
@@ -92,13 +90,6 @@ private:
     ExitCode mayReplace (const juce::File& file, const juce::String& title, const juce::String& question);
     // Writes through a temporary file, so the file is whole or untouched.
     ExitCode writeWhole (const juce::File& file, const juce::String& text);
-    // The text of a small existing file; fileProblem with the sentence printed otherwise.
-    ExitCode readSmallFile (const juce::File& file, const juce::String& kind, juce::String& text);
-    // The same for the standard input.
-    ExitCode readSmallInput (const juce::String& kind, juce::String& text);
-    // The bytes of a small file or input as text; `name` names it in the sentence.
-    ExitCode textOf (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& kind,
-                     juce::String& text);
 
     // A preset file's preset; fileProblem, said, when the file is none.
     ExitCode loadPreset (const juce::File& file, Preset& preset);

@@ -12,11 +12,8 @@
 
 ExitCode Commands::loadPreset (const juce::File& file, Preset& preset)
 {
-    if (! file.existsAsFile())
-        return noFileAt (file);
-    // too large, of another kind, incomplete
     if (const auto loaded = loadFromFile (preset, file); ! loaded)
-        return notOfItsKind (file, loaded, "valid preset file");
+        return notOfItsKind (file, loaded, "valid preset file"); // missing, a folder, too large, of another kind, incomplete
     return ExitCode::done;
 }
 
@@ -161,6 +158,11 @@ ExitCode Commands::moveAllSlots (bool backup, const juce::File& folder, const ju
         case SlotRunResult::Outcome::cancelled:
         case SlotRunResult::Outcome::instrumentLost: break;
     }
+    // The instrument's faults come first; a slot file that can't be used is the file's fault.
+    if (result.outcome == SlotRunResult::Outcome::instrumentLost || ! result.failed.isEmpty())
+        return fail (ExitCode::instrumentFailed, summary);
+    if (! result.unusableFiles.isEmpty())
+        return fail (ExitCode::fileProblem, summary);
     if (! result.allSucceeded())
         return fail (ExitCode::instrumentFailed, summary);
     print (summary);
