@@ -48,12 +48,16 @@ ExitCode Commands::choosePorts (const juce::String& nameOrIndex)
     chosenPort = nameOrIndex;
     if (nameOrIndex.isEmpty())
     {
-        HWDetector::setSearch (HWDetector::searchAllOutputsAtOnce);
+        HWDetector::setSearch ({}); // the search of every output
         return ExitCode::done;
     }
     if (! HWDetector::findPortPair (nameOrIndex))
+    {
+        if (const auto problem = unreachableMidiSystem (midiPorts()); problem.isNotEmpty())
+            return fail (ExitCode::noMidiSystem, problem);
         return fail (ExitCode::usage, "There is no MIDI output named or numbered \"" + nameOrIndex
                                           + "\" with an input of the same name; \"quarzwell list\" shows the ports.");
+    }
     // Looked up again at every search: an instrument that restarts (into its
     // boot loader and back) may come back at another place in the lists.
     HWDetector::setSearch ([nameOrIndex] {
@@ -66,6 +70,8 @@ ExitCode Commands::choosePorts (const juce::String& nameOrIndex)
 
 ExitCode Commands::notFound()
 {
+    if (const auto problem = unreachableMidiSystem (midiPorts()); problem.isNotEmpty())
+        return fail (ExitCode::noMidiSystem, problem);
     return fail (ExitCode::instrumentNotFound, chosenPort.isEmpty()
                                                    ? juce::String ("No Quarzwell answered on any MIDI port.")
                                                    : "No Quarzwell answered on the port \"" + chosenPort + "\".");

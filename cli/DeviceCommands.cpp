@@ -29,6 +29,9 @@ juce::var portJson (int index, const juce::String& name)
 ExitCode Commands::listPorts (bool asJson)
 {
     auto& ports = midiPorts();
+    // No ports, and none could be: say why rather than list "(none)".
+    if (const auto problem = unreachableMidiSystem (ports); problem.isNotEmpty())
+        return fail (ExitCode::noMidiSystem, problem);
     if (asJson)
     {
         auto* object = new juce::DynamicObject();
