@@ -154,9 +154,15 @@ double startToSettingsMs (int throughPorts)
 void WindowStartToSettingsBehindSilentPorts (benchmark::State& state)
 {
     double none = 0, three = 0; // the sums over the iterations
+    bool noneFirst = true; // by turns: the first start of all runs from a cold cache
     for (auto _ : state)
     {
-        const double withNone = startToSettingsMs (0), withThree = startToSettingsMs (3);
+        double withNone = 0, withThree = 0;
+        if (noneFirst)
+            withNone = startToSettingsMs (0), withThree = startToSettingsMs (3);
+        else
+            withThree = startToSettingsMs (3), withNone = startToSettingsMs (0);
+        noneFirst = ! noneFirst;
         if (withNone <= 0 || withThree <= 0)
         {
             state.SkipWithError ("the program did not read the settings");
@@ -173,4 +179,4 @@ void WindowStartToSettingsBehindSilentPorts (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (WindowStartToSettingsBehindSilentPorts)->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (WindowStartToSettingsBehindSilentPorts)->Iterations (4)->Unit (benchmark::kMillisecond);
