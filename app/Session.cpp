@@ -205,18 +205,13 @@ void Session::connectAfterUpdate (const std::optional<HWUpdater::FirmwareVersion
         else
             return;
 
-        // What it reports is the truth about the update: the settings of an
-        // instrument that did not take it stay unread.
-        const auto problem = HWUpdater::problemAfterUpdate (found, release);
-        if (problem.isNotEmpty())
-        {
-            dialogs().showMessage (DialogIcon::warning, "Update error", problem);
-            return;
-        }
-        if (! release.has_value())
-            dialogs().showMessage (DialogIcon::information, "Firmware update",
-                                   "The Quarzwell now reports firmware " + HWUpdater::versionText (found.version) + ".");
-        readAllSettings();
+        // What it reports is the truth about the update, and the first word
+        // of success: the settings of an instrument that did not take it stay
+        // unread.
+        const auto told = HWUpdater::outcomeAfterUpdate (found, release);
+        showOutcome (told);
+        if (told)
+            readAllSettings();
         return;
     }
 }

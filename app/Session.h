@@ -73,7 +73,7 @@ private:
     // The update itself, then the connect that follows it.
     void updateFirmware();
     // After a whole transfer: finds the instrument again and tells the user
-    // when it does not run the release; reads the settings when it does.
+    // whether it runs the release; reads the settings when it does.
     void connectAfterUpdate (const std::optional<std::array<uint8_t, 4>>& release);
     // The version the link's instrument reported, "Unknown" without a link.
     juce::String connectedVersionText() const;

@@ -1,54 +1,60 @@
 #include "app/UpdateWindow.h"
 
-#include "firmware/FirmwareUpdate.h"
-#include "firmware/LPC23XXUpdater.h"
-
 namespace HWUpdater
 {
 namespace
 {
-// How often the window's thread looks at the transfer; the window itself
+// How often the window's thread looks at the step; the window itself
 // repaints on its own timer.
 constexpr int progressPollInterval = 10;
 
 bool programClosing = false;
 UpdateWindow* shownWindow = nullptr;
 
-juce::String statusMessage()
+juce::String statusMessage (UpdateStep::Kind kind, bool closing)
 {
-    return programClosing ? "Downloading the firmware; the program closes once it is over. Do not unplug or power off "
-                            "the Quarzwell..."
-                          : "Downloading the firmware, do not unplug or power off the Quarzwell...";
+    if (kind == UpdateStep::Kind::bootLoaderWait)
+        return closing ? "Waiting for the boot loader; the program closes once the update is over..."
+                       : "Waiting for the boot loader...";
+    return closing ? "Downloading the firmware; the program closes once it is over. Do not unplug or power off "
+                     "the Quarzwell..."
+                   : "Downloading the firmware, do not unplug or power off the Quarzwell...";
 }
 } // namespace
 
-UpdateWindow::UpdateWindow() : juce::ThreadWithProgressWindow ("Firmware update:", true, false, 10000, "Cancel")
+UpdateWindow::UpdateWindow (const UpdateStep& s)
+    : juce::ThreadWithProgressWindow ("Firmware update:", true, false, 10000, "Cancel"), step (s)
 {
-    setStatusMessage (statusMessage());
+    setStatusMessage (statusMessage (step.kind, programClosing));
+}
+
+UpdateWindow::~UpdateWindow() = default;
+
+void UpdateWindow::tellProgramClosing()
+{
+    setStatusMessage (statusMessage (step.kind, true));
 }
 
 void noteProgramClosing()
 {
     programClosing = true;
     if (shownWindow != nullptr)
-        shownWindow->setStatusMessage (statusMessage());
+        shownWindow->tellProgramClosing();
 }
-
-UpdateWindow::~UpdateWindow() = default;
 
 void UpdateWindow::run()
 {
-    while (! threadShouldExit() && firmwareUpdater.isUpdating())
+    while (! threadShouldExit() && ! step.finished())
     {
-        setProgress (firmwareUpdater.getProgress());
+        setProgress (step.progress());
         wait (progressPollInterval);
     }
 }
 
 void showUpdateWindows()
 {
-    setProgressPresenter ([] {
-        UpdateWindow window;
+    setProgressPresenter ([] (const UpdateStep& step) {
+        UpdateWindow window (step);
         const juce::ScopedValueSetter<UpdateWindow*> shown (shownWindow, &window);
         window.runThread (juce::Thread::Priority::normal);
     });

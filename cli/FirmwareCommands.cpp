@@ -157,7 +157,11 @@ ExitCode Commands::updateFirmware (const juce::File& file, int restartWaitSecond
     // The window program's update, with the progress on the console.
     release.reset(); // checked above; the update opens the file again
     const UpdateSignals signals;
-    HWUpdater::setProgressPresenter ([this] { showUpdateProgress(); });
+    // The transfer's progress is shown; the few seconds' wait for the boot loader before it are not.
+    HWUpdater::setProgressPresenter ([this] (const HWUpdater::UpdateStep& step) {
+        if (step.kind == HWUpdater::UpdateStep::Kind::transfer)
+            showUpdateProgress();
+    });
     const auto result = HWUpdater::runFirmwareUpdate (file);
     HWUpdater::setProgressPresenter ({});
     const auto outcome = result.outcome;

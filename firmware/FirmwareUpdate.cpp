@@ -20,7 +20,7 @@ std::unique_ptr<MidiOutputPort> updaterOutput;
 namespace
 {
 constexpr int detectionAttemptsAfterRequest = 5;
-// How often the message loop is left to look at the transfer when nothing shows it.
+// How often the message loop is left to look at a step of the update.
 constexpr int progressPollInterval = 10;
 
 std::atomic<bool> updateInterrupted { false };
@@ -114,10 +114,57 @@ juce::String problemAfterUpdate (const FoundInstrument& found, const std::option
            "plugged in and switched on; if it waits in its boot loader, the update can be run again.";
 }
 
+Outcome outcomeAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release)
+{
+    if (const auto problem = problemAfterUpdate (found, release); problem.isNotEmpty())
+        return Outcome::failure ("Update error", problem);
+    const auto running = versionText (found.version);
+    if (! release.has_value())
+        return Outcome::success ("Firmware update", "The Quarzwell now reports firmware " + running + ".");
+    return Outcome::success ("Firmware update",
+                             "The firmware has been successfully updated!\nThe Quarzwell now runs firmware " + running + ".");
+}
+
 void interruptUpdate()
 {
     updateInterrupted.store (true);
     firmwareUpdater.interrupt();
+}
+
+namespace
+{
+ProgressPresenter& progressPresenter()
+{
+    static ProgressPresenter presenter;
+    return presenter;
+}
+
+// Shows a step until it has finished; the message loop runs throughout.
+void present (const UpdateStep& step)
+{
+    if (progressPresenter())
+        progressPresenter() (step);
+    // However the presenter ended: a step is over only when it says so.
+    while (! step.finished())
+        pauseInMessageLoop (progressPollInterval);
+}
+
+// The instrument restarting into its boot loader answers nothing meanwhile:
+// the wait is fixed, and shown.
+void waitForBootLoaderRestart()
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto length = juce::jmax (1, linkTiming().bootLoaderWait);
+    const auto elapsed = [start] { return (double) (juce::Time::getMillisecondCounter() - start); };
+    present ({ UpdateStep::Kind::bootLoaderWait,
+               [=] { return juce::jmin (1.0, elapsed() / length); },
+               [=] { return elapsed() >= length; } });
+}
+} // namespace
+
+void setProgressPresenter (ProgressPresenter presenter)
+{
+    progressPresenter() = std::move (presenter);
 }
 
 bool prepareForUpdate()
@@ -129,6 +176,7 @@ bool prepareForUpdate()
 
     firmwareUpdater.enterBootLoader (*updaterOutput);
     closeUpdaterPorts();
+    waitForBootLoaderRestart();
 
     for (int attempt = 0; attempt < detectionAttemptsAfterRequest; ++attempt)
     {
@@ -137,20 +185,6 @@ bool prepareForUpdate()
             return true;
     }
     return false;
-}
-
-namespace
-{
-ProgressPresenter& progressPresenter()
-{
-    static ProgressPresenter presenter;
-    return presenter;
-}
-} // namespace
-
-void setProgressPresenter (ProgressPresenter presenter)
-{
-    progressPresenter() = std::move (presenter);
 }
 
 namespace
@@ -233,14 +267,12 @@ UpdateResult runFirmwareUpdate (const juce::File& firmwareFile)
         if (updateInterrupted.load())
             firmwareUpdater.interrupt(); // asked for while the transfer was starting
 
-        if (progressPresenter())
-            progressPresenter()();
-        // However the presenter ended, the ports stay open until the transfer
-        // has: its thread sends on them. (After a quit the loop runs nothing.)
-        // The transfer ends by itself: each of its messages has a bounded
-        // number of answers to wait for and a time limit on each.
-        while (firmwareUpdater.isUpdating())
-            pauseInMessageLoop (progressPollInterval);
+        // The ports stay open until the transfer has ended: its thread sends
+        // on them. (After a quit the loop runs nothing.) The transfer ends by
+        // itself: each of its messages has a bounded number of answers to
+        // wait for and a time limit on each.
+        present ({ UpdateStep::Kind::transfer, [] { return firmwareUpdater.getProgress(); },
+                   [] { return ! firmwareUpdater.isUpdating(); } });
     }
     const bool completed = started && ! firmwareUpdater.hasFailed();
     // A silent boot loader may simply have been unplugged: its port has left the list.
@@ -255,6 +287,6 @@ UpdateResult runFirmwareUpdate (const juce::File& firmwareFile)
     }
     return { UpdateOutcome::transferred,
              Outcome::success ("Firmware update: complete",
-                               "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.") };
+                               "The firmware has been sent to the Quarzwell.\nPlease reboot your Quarzwell, then press OK.") };
 }
 } // namespace HWUpdater

@@ -47,8 +47,9 @@ struct UpdateResult
 {
     UpdateOutcome outcome = UpdateOutcome::notStarted;
     // What to tell the user ("Update error", or after a whole transfer
-    // "Firmware update: complete", which asks for the instrument's reboot:
-    // the window shows it, the tool waits for the instrument instead).
+    // "Firmware update: complete", which says the firmware was sent and asks
+    // for the instrument's reboot, claiming no success: the window shows it,
+    // the tool waits for the instrument instead).
     Outcome told;
 };
 
@@ -77,11 +78,28 @@ bool bootLoaderAnswers();
 // the sentence that says what it reports and that the update can be run again.
 juce::String problemAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release);
 
-// How the transfer's progress is shown; it returns once the transfer has
-// ended. The window program shows its progress window, the command-line tool
-// prints the progress on the console. Without a presenter the message loop
-// runs until the transfer has ended and nothing is shown.
-using ProgressPresenter = std::function<void()>;
+// What the window tells once the instrument has been found again after a
+// whole transfer: "Update error" with the problem, or the success, which names
+// the version it runs. This is the only place that calls an update a success.
+// (Of a release whose file name carries no version only the version found is told.)
+Outcome outcomeAfterUpdate (const FoundInstrument& found, const std::optional<FirmwareVersion>& release);
+
+// A step of the update that takes a while: the wait for the instrument to
+// restart into its boot loader, and the transfer. Its two questions may be
+// asked from any thread.
+struct UpdateStep
+{
+    enum class Kind { bootLoaderWait, transfer };
+    Kind kind;
+    std::function<double()> progress; // 0 to 1
+    std::function<bool()> finished;
+};
+
+// How a step is shown; it returns once the step has finished. The window
+// program shows its progress window, the command-line tool prints the
+// transfer's progress on the console. However the presenter returns (and
+// without one), the message loop runs until the step has finished.
+using ProgressPresenter = std::function<void (const UpdateStep&)>;
 void setProgressPresenter (ProgressPresenter presenter);
 
 // Finds the instrument, sends it into its boot loader and finds that (or finds

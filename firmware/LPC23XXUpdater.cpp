@@ -38,15 +38,6 @@ void LPC23XXUpdater::enterBootLoader (MidiOutputPort& port)
 {
     setSequence (0);
     sendSysEx (port, buildMessage (enterBootLoaderCommand));
-
-    const auto start = juce::Time::getMillisecondCounter();
-    for (;;)
-    {
-        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-        if (elapsed >= linkTiming().bootLoaderWait)
-            break;
-        juce::Thread::sleep (linkTiming().bootLoaderWait - elapsed);
-    }
 }
 
 bool LPC23XXUpdater::startUpdate (MidiOutputPort* port, juce::InputStream* stream)

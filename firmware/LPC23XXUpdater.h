@@ -23,8 +23,8 @@ public:
     LPC23XXUpdater();
     ~LPC23XXUpdater() override;
 
-    // Asks the running instrument to restart into its boot loader, then blocks
-    // for the restart (linkTiming().bootLoaderWait). No reply is awaited.
+    // Asks the running instrument to restart into its boot loader. No reply
+    // comes: the caller waits for the restart (linkTiming().bootLoaderWait).
     void enterBootLoader (MidiOutputPort& output);
 
     // Sends the start message and starts the thread. False, sending nothing,

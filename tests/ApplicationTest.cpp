@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "ReleaseFileSupport.h"
 #include "TestSupport.h"
 
 #include "app/GUIEditorWindow.h"
@@ -17,8 +18,6 @@
 #include "platform/Places.h"
 #include "platform/WindowDialogs.h"
 #include "presets/PresetFiles.h"
-#include "sim/FirmwareImage.h"
-#include "datafile/DataFile.h"
 
 #include <gtest/gtest.h>
 
@@ -489,55 +488,59 @@ TEST_F (ApplicationTest, AnInstrumentWaitingInItsBootLoaderIsOfferedTheRelease)
 
 TEST_F (ApplicationTest, AnUpdateCountsOnlyWhenTheInstrumentRunsTheRelease)
 {
+    const juce::String sent ("The firmware has been sent to the Quarzwell.\nPlease reboot your Quarzwell, then press OK.");
     struct Case
     {
         const char* name;
-        std::array<uint8_t, 4> version;
+        std::array<uint8_t, 4> version; // the image's
         bool damaged;
-        juce::String error;
-        bool connected;
+        DialogIcon icon;
+        juce::String title, message; // of the box after the reboot
+        bool connected, settingsRead;
     };
     const Case cases[] = {
-        { "a damaged image: refused, the boot loader waits", { 1, 0, 2, 1 }, true,
+        { "the release", { 1, 0, 2, 1 }, false, DialogIcon::information, "Firmware update",
+          "The firmware has been successfully updated!\nThe Quarzwell now runs firmware 1.0.2.1.", true, true },
+        { "a damaged image: refused, the boot loader waits", { 1, 0, 2, 1 }, true, DialogIcon::warning, "Update error",
           "The Quarzwell still waits in its boot loader: it did not take the new firmware. The update can be run again.",
-          false },
-        { "another version than the file name's", { 1, 0, 1, 5 }, false,
+          false, false },
+        { "another version than the file name's", { 1, 0, 1, 5 }, false, DialogIcon::warning, "Update error",
           "The Quarzwell reports firmware 1.0.1.5, not the release's 1.0.2.1: it did not take the update. The update "
           "can be run again.",
-          true },
+          true, false },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto release = placesInFolder->executableFolder().getChildFile (HWUpdater::releaseFileName);
-        release.deleteFile();
-        {
-            const auto code = FirmwareImage::releaseCode();
-            auto image = FirmwareImage::make (c.version.data(), code.getData(), code.getSize());
-            if (c.damaged)
-                static_cast<uint8_t*> (image.getData())[image.getSize() / 2] ^= 0x10;
-            DataFile file (release, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
-            file.getOutputStream()->write (image.getData(), image.getSize());
-            ASSERT_TRUE (file.save());
-        }
+        ASSERT_TRUE (release_testing::writeRelease (
+            placesInFolder->executableFolder().getChildFile (HWUpdater::releaseFileName), c.version, c.damaged));
 
         SimulatedRig rig (optionsFrom ("version=1.0.0.7"));
+        storeDistinctSettings (rig.instrument);
         boxes.clear();
         boxes.planOkCancel (true);
         quarzwellEditorApplication app;
         app.initialise ({});
 
         // The transfer went through, as far as the program can tell: the
-        // success box asks for the reboot; what answers then is the truth.
+        // first box says only that, and asks for the reboot; what answers
+        // then is the truth.
         auto shown = boxes.shown();
         ASSERT_EQ (shown.size(), 3u);
+        EXPECT_EQ (shown[0].title, "Firmware version");
+        EXPECT_EQ (shown[1].icon, DialogIcon::information);
         EXPECT_EQ (shown[1].title, "Firmware update: complete");
-        EXPECT_EQ (shown[2].icon, DialogIcon::warning);
-        EXPECT_EQ (shown[2].title, "Update error");
-        EXPECT_EQ (shown[2].message, c.error);
+        EXPECT_EQ (shown[1].message, sent);
+        EXPECT_EQ (shown[2].icon, c.icon);
+        EXPECT_EQ (shown[2].title, c.title);
+        EXPECT_EQ (shown[2].message, c.message);
         EXPECT_EQ (app.getSession().isConnected(), c.connected);
-        EXPECT_TRUE (getCommands (rig.instrument).empty()) << "no settings are read";
-        EXPECT_NE (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
+        EXPECT_EQ (getCommands (rig.instrument).size(), c.settingsRead ? 9u : 0u);
+        EXPECT_EQ (app.getMainWindow().getEditor().getSettingsState() == SettingsState::read, c.settingsRead);
+        if (c.settingsRead)
+        {
+            EXPECT_EQ (shownValues (app), distinctShown);
+        }
         app.shutdown();
     }
 }

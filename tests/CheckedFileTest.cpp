@@ -69,6 +69,11 @@ juce::MemoryBlock bytes (const char* text)
 {
     return juce::MemoryBlock (text, std::strlen (text));
 }
+// MemoryBlock's own comparison hands memcmp a null pointer when both are empty.
+std::string asBytes (const juce::MemoryBlock& block)
+{
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
 } // namespace
 
 TEST (CheckedFile, EachKindOfFileIsReadOrRefusedWithItsOwnSentence)
@@ -129,7 +134,7 @@ TEST (CheckedFile, EachKindOfFileIsReadOrRefusedWithItsOwnSentence)
         EXPECT_EQ (result.problem, c.problem);
         EXPECT_EQ (result.sentence, c.sentence);
         if (c.sentence.isEmpty())
-            EXPECT_EQ (result.bytes, c.content);
+            EXPECT_EQ (asBytes (result.bytes), asBytes (c.content));
         else
             EXPECT_EQ (result.bytes.getSize(), 0u);
     }

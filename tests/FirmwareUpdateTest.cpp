@@ -126,7 +126,8 @@ protected:
     std::unique_ptr<SimulatedRig> rig;
 };
 
-const char* const successMessage = "The firmware has been successfully updated!\n Please reboot your Quarzwell, then only press OK.";
+// After a whole transfer: sent, not yet known to be taken.
+const char* const sentMessage = "The firmware has been sent to the Quarzwell.\nPlease reboot your Quarzwell, then press OK.";
 const char* const prepareMessage = "Unable to prepare the quarzwell for update.\nPlease check your connections.";
 
 TEST (FirmwareVersionRule, BelowOnePointZeroPointOneIsOutdated)
@@ -199,7 +200,7 @@ TEST_F (UpdateFlowTest, InstrumentRunningItsFirmwareIsUpdated)
 
     EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
-    expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+    expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
     const auto received = rig->instrument.receivedMessages();
     const auto first = std::find_if (received.begin(), received.end(), [] (auto& m) { return m.isSysEx() && m.getRawData()[1] != 0x7e; });
     ASSERT_NE (first, received.end());
@@ -208,6 +209,49 @@ TEST_F (UpdateFlowTest, InstrumentRunningItsFirmwareIsUpdated)
 
     ASSERT_TRUE (connectsAfterwards());
     EXPECT_EQ (detectedVersion(), (Version { 1, 0, 2, 1 }));
+}
+
+// The instrument restarting into its boot loader is waited for as a step of
+// its own, shown before the transfer, with the message loop running: a
+// presenter that shows nothing (the tool's) still gets the whole wait.
+TEST_F (UpdateFlowTest, TheWaitForTheBootLoaderIsAStepWithTheMessageLoopRunning)
+{
+    installRelease();
+    plugIn ([] (SimulatorOptions& o) { o.version[2] = 0, o.version[3] = 7; }); // 1.0.0.7
+    linkTiming().bootLoaderWait = 1000;
+
+    std::vector<HWUpdater::UpdateStep::Kind> steps;
+    juce::uint32 waitShown = 0, transferShown = 0;
+    bool heardBeforeTheWait = false, loopRanInTheWait = false;
+    double progressAtStart = -1;
+    HWUpdater::setProgressPresenter ([&] (const HWUpdater::UpdateStep& step) {
+        steps.push_back (step.kind);
+        if (step.kind == HWUpdater::UpdateStep::Kind::transfer)
+        {
+            transferShown = juce::Time::getMillisecondCounter();
+            return;
+        }
+        waitShown = juce::Time::getMillisecondCounter();
+        progressAtStart = step.progress();
+        juce::MessageManager::callAsync ([&, finished = step.finished] { loopRanInTheWait = ! finished(); });
+        // Asked into its boot loader (the request reaches the instrument on
+        // its own thread), and not looked for since.
+        heardBeforeTheWait = waitUntil ([this] {
+            const auto received = rig->instrument.receivedMessages();
+            return ! received.empty() && isFrame (received.back(), 0x00);
+        });
+    });
+
+    EXPECT_EQ (HWUpdater::runFirmwareUpdate (HWUpdater::releaseFile()).outcome, HWUpdater::UpdateOutcome::transferred);
+    HWUpdater::setProgressPresenter ({});
+
+    using Kind = HWUpdater::UpdateStep::Kind;
+    EXPECT_EQ (steps, (std::vector<Kind> { Kind::bootLoaderWait, Kind::transfer }));
+    EXPECT_TRUE (heardBeforeTheWait);
+    EXPECT_LT (progressAtStart, 0.5);
+    EXPECT_TRUE (loopRanInTheWait) << "the message loop stood still while the instrument restarted";
+    EXPECT_GE (transferShown - waitShown, 1000u) << "the wait was cut short";
+    EXPECT_EQ (rig->instrument.firmwareVersion(), (Version { 1, 0, 2, 1 }));
 }
 
 TEST_F (UpdateFlowTest, InstrumentWaitingInItsBootLoaderIsUpdatedDirectly)
@@ -219,7 +263,7 @@ TEST_F (UpdateFlowTest, InstrumentWaitingInItsBootLoaderIsUpdatedDirectly)
 
     EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
 
-    expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+    expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 0);
     ASSERT_TRUE (connectsAfterwards());
     EXPECT_EQ (detectedVersion(), (Version { 1, 0, 2, 1 }));
@@ -243,7 +287,7 @@ TEST_F (UpdateFlowTest, BootLoaderFoundWithinFiveAttemptsOnly)
         if (deafTo == 4)
         {
             EXPECT_TRUE (updated);
-            expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+            expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
         }
         else
         {
@@ -365,7 +409,9 @@ TEST_F (UpdateFlowTest, AFailedTransferNamesItsCause)
             c.fault (o);
         });
         if (c.unplugAfterThreeChunks)
-            HWUpdater::setProgressPresenter ([this] {
+            HWUpdater::setProgressPresenter ([this] (const HWUpdater::UpdateStep& step) {
+                if (step.kind != HWUpdater::UpdateStep::Kind::transfer)
+                    return;
                 waitUntil ([this] { return countReceived (rig->instrument, 0x03) >= 3; });
                 rig->instrument.unplug();
             });
@@ -404,7 +450,7 @@ TEST_F (UpdateFlowTest, BootLoaderThatStopsAnsweringEndsTheUpdateAsFailed)
     boxes.clear();
     rig->instrument.updateOptions ([] (SimulatorOptions& o) { o.bootLoader.stopAfter = -1; });
     EXPECT_EQ (runAndTell (HWUpdater::releaseFile()), HWUpdater::UpdateOutcome::transferred);
-    expectOnlyBox (DialogIcon::information, "Firmware update: complete", successMessage);
+    expectOnlyBox (DialogIcon::information, "Firmware update: complete", sentMessage);
     EXPECT_EQ (countReceived (rig->instrument, 0x00), 1);
     EXPECT_EQ (rig->instrument.firmwareVersion(), (Version { 1, 0, 2, 1 }));
 }

@@ -61,15 +61,17 @@ inline void saveFramedPicture (juce::TopLevelWindow& window, const juce::String&
     int left = 0, right = 0, top = 0, bottom = 0;
     x_window_manager::frameExtents (handle, left, right, top, bottom);
     const int margin = 12;
+    // Within the screen: the X server reads nothing of an area that leaves it.
     const auto area = window.getScreenBounds().withTrimmedLeft (-left).withTrimmedRight (-right)
-                          .withTrimmedTop (-top).withTrimmedBottom (-bottom).expanded (margin);
+                          .withTrimmedTop (-top).withTrimmedBottom (-bottom).expanded (margin)
+                          .getIntersection (juce::Desktop::getInstance().getDisplays().getTotalBounds (true));
     const auto pixels = x_window_manager::screenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
-    ASSERT_EQ (pixels.size(), (size_t) (area.getWidth() * area.getHeight())) << "the screen could not be read";
+    ASSERT_EQ (pixels.size(), (size_t) (area.getWidth() * area.getHeight())) << "the screen could not be read at " << area.toString();
     juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
             picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * area.getWidth() + x)])));
-    juce::Graphics (picture).drawImageAt (gui_testing::render (window), margin + left, margin + top);
+    juce::Graphics (picture).drawImageAt (gui_testing::render (window), window.getScreenX() - area.getX(), window.getScreenY() - area.getY());
     gui_testing::saveImage (picture, gui_testing::outputFolder().getChildFile (name + ".png"));
 }
 

@@ -267,6 +267,7 @@ TEST (WithoutADisplay, WindowProgramsSayWhyAndExitOne)
 TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
 {
     const juce::String enterBootLoader (" in F0 00 22 51 04 01 00 00 00 F7");
+    const juce::String identityRequest (" in F0 7E 7F 06 01 F7");
     const std::regex endMessage (R"( in F0 00 22 51 04 01 [0-9A-F]{2} 00 02 F7)");
     const juce::String anyBox ("^(Firmware version|Firmware update: complete|Update error)$");
 
@@ -282,7 +283,7 @@ TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
     const Case cases[] = {
         { "the \"Firmware version\" question", "version=1.0.0.7", false, "^Firmware version$" },
         { "the wait for the boot loader", "version=1.0.0.7", true, "" },
-        { "the success box", "version=1.0.0.7", true, "^Firmware update: complete$" },
+        { "the box after the transfer", "version=1.0.0.7", true, "^Firmware update: complete$" },
         { "\"Update error\"", "version=1.0.0.7,bl-send-again=17", true, "^Update error$" },
     };
     for (const auto& c : cases)
@@ -305,6 +306,10 @@ TEST_F (ProgramTest, ACloseDuringEachUpdateStepEndsTheProgram)
         if (juce::String (c.boxUp).isEmpty())
         {
             ASSERT_TRUE (waitUntil ([&] { return trace.loadFileAsString().contains (enterBootLoader); }, 30000));
+            // The update's progress window shows the wait, before the boot loader is looked for.
+            ASSERT_TRUE (waitUntil ([&] { return findWindow ("^Firmware update:$", program.pid).isNotEmpty(); }, 30000));
+            ASSERT_FALSE (trace.loadFileAsString().fromLastOccurrenceOf (enterBootLoader, false, false).contains (identityRequest))
+                << "the wait was over before the close";
         }
         else
         {

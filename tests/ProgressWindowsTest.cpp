@@ -23,9 +23,13 @@ struct WindowWatcher : juce::Timer
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); w != nullptr && w->isShowing())
+            {
                 titles.addIfNotAlreadyThere (w->getName());
+                // A progress window's description is its title and its status message.
+                texts.addIfNotAlreadyThere (w->getDescription());
+            }
     }
-    juce::StringArray titles;
+    juce::StringArray titles, texts; // in the order first seen
 };
 } // namespace
 
@@ -58,7 +62,7 @@ TEST (DetectionWindow, ShowsItsProgressWhileTheRunFindsTheInstrument)
         EXPECT_FALSE (juce::TopLevelWindow::getTopLevelWindow (i)->isShowing());
 }
 
-TEST (UpdateWindow, ShowsTheTransferAndClosesWhenItEnds)
+TEST (UpdateWindow, ShowsTheWaitAndTheTransferAndClosesWhenTheyEnd)
 {
     SimulatedRig rig;
     ScriptedDialogs boxes; // nothing is asked; a box would be recorded, not shown
@@ -77,7 +81,12 @@ TEST (UpdateWindow, ShowsTheTransferAndClosesWhenItEnds)
     EXPECT_EQ (result.outcome, HWUpdater::UpdateOutcome::transferred);
     EXPECT_TRUE (result.told) << result.told.sentence;
     EXPECT_EQ (result.told.title, "Firmware update: complete");
-    EXPECT_TRUE (watcher.titles.contains ("Firmware update:")) << watcher.titles.joinIntoString (", ");
+    // The wait for the boot loader in the same window, before the transfer.
+    const auto waiting = watcher.texts.indexOf ("Firmware update:. Waiting for the boot loader...");
+    const auto downloading
+        = watcher.texts.indexOf ("Firmware update:. Downloading the firmware, do not unplug or power off the Quarzwell...");
+    EXPECT_GE (waiting, 0) << watcher.texts.joinIntoString (" | ");
+    EXPECT_GT (downloading, waiting) << watcher.texts.joinIntoString (" | ");
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         EXPECT_FALSE (juce::TopLevelWindow::getTopLevelWindow (i)->isShowing());
 }
