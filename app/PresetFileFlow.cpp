@@ -4,20 +4,40 @@
 #include "platform/Trash.h"
 #include "presets/PresetFiles.h"
 
+namespace
+{
+// Copies each file into the folder under its own name, each checked as a
+// preset file first; one box names every file that was refused and why.
+void copyPresetFilesInto (const juce::Array<juce::File>& files, const juce::File& folder, const juce::String& title,
+                          const juce::String& done)
+{
+    juce::StringArray refused;
+    for (const auto& file : files)
+        if (const auto copied = copyPresetFile (file, folder.getChildFile (file.getFileName())); ! copied)
+            refused.add (copied.sentence);
+    if (refused.size() == 1)
+        dialogs().showMessage (DialogIcon::warning, title, refused[0] + "\nIt was not " + done + ".");
+    else if (! refused.isEmpty())
+        dialogs().showMessage (DialogIcon::warning, title,
+                               juce::String (refused.size()) + " files were not " + done + ":\n"
+                                   + refused.joinIntoString ("\n"));
+}
+} // namespace
+
 void importPresets()
 {
     const auto chosen = dialogs().chooseFilesToOpen ("Import presets :", ChooserKind::presetFiles, presetPattern);
     if (chosen.isEmpty())
         return;
 
-    // Made on first use; where that is not allowed the copies fail quietly.
+    // Made on first use; where that is not allowed, each copy says so.
     const auto folder = presetsFolder();
     folder.createDirectory();
+    // A chosen name without the extension stands for the preset file beside it.
+    juce::Array<juce::File> files;
     for (const auto& file : chosen)
-    {
-        const juce::File source (withPresetExtension (file.getFullPathName()));
-        source.copyFileTo (folder.getChildFile (source.getFileName()));
-    }
+        files.add (juce::File (withPresetExtension (file.getFullPathName())));
+    copyPresetFilesInto (files, folder, "Import presets :", "imported");
 }
 
 void exportPresets (const juce::StringArray& paths)
@@ -26,12 +46,11 @@ void exportPresets (const juce::StringArray& paths)
     if (folder == juce::File())
         return;
 
+    juce::Array<juce::File> files;
     for (const auto& path : paths)
-    {
-        const auto source = presetFileAt (path);
-        if (source != juce::File())
-            source.copyFileTo (folder.getChildFile (source.getFileName()));
-    }
+        if (const auto file = presetFileAt (path); file != juce::File())
+            files.add (file);
+    copyPresetFilesInto (files, folder, "Export presets :", "exported");
 }
 
 void deletePresets (const juce::StringArray& paths)

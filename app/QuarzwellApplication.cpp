@@ -2,6 +2,7 @@
 
 #include "MainAppWindow.h"
 #include "Session.h"
+#include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
 #include "app/Actions.h"
 #include "firmware/FirmwareUpdate.h"
@@ -42,6 +43,9 @@ void quarzwellEditorApplication::systemRequestedQuit()
         return;
     session->noteProgramClosing();
     dialogs().closeAll();
+    // A run over the slots stops as a Cancel stops it, its files whole.
+    if (auto* slotRun = SlotProgressWindow::current())
+        slotRun->cancel();
     HWUpdater::noteProgramClosing();
     quitWhenIdle.startTimer (20);
 }

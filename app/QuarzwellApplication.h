@@ -36,8 +36,9 @@ public:
     bool moreThanOneInstanceAllowed() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
     // A close while an exchange runs waits until its current step is over:
-    // the open box gives way, no new one comes, and the program quits as soon
-    // as the exchange has unwound. A firmware transfer is never cut.
+    // the open box gives way, no new one comes, a run over the slots stops as
+    // Cancel stops it, and the program quits as soon as the exchange has
+    // unwound. A firmware transfer is never cut.
     void systemRequestedQuit() override;
 
     // The dispatcher (message thread): the message read into an action, which

@@ -18,6 +18,8 @@ public:
 
     void slotStarting (int slot, int done, int total) override;
     bool cancelRequested() override;
+    // Ends the run as Cancel does: the slot in flight finishes, no other starts.
+    void cancel() { *cancelled = true; }
 
     juce::AlertWindow& getWindow() noexcept { return *window; }
     // The window that shows a run's progress now, if one does.

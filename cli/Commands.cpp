@@ -6,19 +6,11 @@
 #include "device/PortSearch.h"
 #include "platform/ConsoleDialogs.h"
 #include "platform/MidiPorts.h"
-#include "platform/StrictText.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 
 // What every command group shares: where results and errors go, the choice
-// of ports, the connect, and small files.
-
-namespace
-{
-constexpr juce::int64 largestSettingsFile = 64 * 1024;
-} // namespace
+// of ports, the connect, and the files written.
 
 Commands::Commands (std::FILE* out, ConsoleDialogs& d) : results (out), consoleDialogs (d) {}
 
@@ -114,50 +106,3 @@ ExitCode Commands::writeWhole (const juce::File& file, const juce::String& text)
         return fail (ExitCode::fileProblem, "Unable to write " + file.getFullPathName() + ".");
     return ExitCode::done;
 }
-
-ExitCode Commands::readSmallFile (const juce::File& file, const juce::String& kind, juce::String& text)
-{
-    if (! file.existsAsFile())
-        return fail (ExitCode::fileProblem, "There is no file " + file.getFullPathName() + ".");
-    if (file.getSize() > largestSettingsFile)
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is too large to be a " + kind + ".");
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return fail (ExitCode::fileProblem, "Unable to read " + file.getFullPathName() + ".");
-    return textOf (bytes, file.getFullPathName(), kind, text);
-}
-
-ExitCode Commands::readSmallInput (const juce::String& kind, juce::String& text)
-{
-    // One byte more than a file may hold tells a larger input apart.
-    juce::MemoryBlock bytes ((size_t) largestSettingsFile + 1);
-    size_t filled = 0;
-    while (filled < bytes.getSize())
-    {
-        const auto n = ::read (STDIN_FILENO, static_cast<char*> (bytes.getData()) + filled, bytes.getSize() - filled);
-        if (n == 0)
-            break;
-        if (n < 0 && errno != EINTR)
-            return fail (ExitCode::fileProblem, "Unable to read the standard input.");
-        filled += n > 0 ? (size_t) n : 0;
-    }
-    if (filled > (size_t) largestSettingsFile)
-        return fail (ExitCode::fileProblem, "The standard input is too large to be a " + kind + ".");
-    bytes.setSize (filled);
-    return textOf (bytes, "The standard input", kind, text);
-}
-
-ExitCode Commands::textOf (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& kind,
-                           juce::String& text)
-{
-    text = {};
-    if (bytes.isEmpty())
-        return ExitCode::done; // no text is still text: the caller judges it
-    // A text file holds no NUL and nothing but strict UTF-8.
-    const auto read = textFromOutside (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (! read)
-        return fail (ExitCode::fileProblem, name + " is not a " + kind + ": it is not UTF-8 text.");
-    text = *read;
-    return ExitCode::done;
-}
-

@@ -86,13 +86,6 @@ private:
     ExitCode mayReplace (const juce::File& file, const juce::String& title, const juce::String& question);
     // Writes through a temporary file, so the file is whole or untouched.
     ExitCode writeWhole (const juce::File& file, const juce::String& text);
-    // The text of a small existing file; fileProblem with the sentence printed otherwise.
-    ExitCode readSmallFile (const juce::File& file, const juce::String& kind, juce::String& text);
-    // The same for the standard input.
-    ExitCode readSmallInput (const juce::String& kind, juce::String& text);
-    // The bytes of a small file or input as text; `name` names it in the sentence.
-    ExitCode textOf (const juce::MemoryBlock& bytes, const juce::String& name, const juce::String& kind,
-                     juce::String& text);
 
     // A preset file's preset; fileProblem, said, when the file is none.
     ExitCode loadPreset (const juce::File& file, Preset& preset);

@@ -60,13 +60,9 @@ constexpr int progressPollInterval = 50;
 
 ExitCode Commands::openRelease (const juce::File& file, std::unique_ptr<DataFile>& release)
 {
-    // The data file would create a missing file: it is looked for first.
-    if (! file.existsAsFile())
-        return fail (ExitCode::fileProblem, "There is no firmware release file " + file.getFullPathName() + ".");
-
-    // The bound keeps the image within the instrument's flash; a larger file
-    // is refused before it is read.
-    release = std::make_unique<DataFile> (file, firmwareKey, largestReleaseFile);
+    // The bound keeps the image within the instrument's flash; reading a
+    // larger file stops one byte past it.
+    release = std::make_unique<DataFile> (file, firmwareKey, releaseFileKind);
     if (release->getInputStream() == nullptr)
     {
         tell (release->loadOutcome());

@@ -12,11 +12,9 @@
 
 ExitCode Commands::loadPreset (const juce::File& file, Preset& preset)
 {
-    if (! file.existsAsFile())
-        return fail (ExitCode::fileProblem, "There is no file " + file.getFullPathName() + ".");
     if (const auto loaded = loadFromFile (preset, file); ! loaded)
     {
-        tell (loaded); // too large, of another kind, incomplete
+        tell (loaded); // missing, no regular file, too large, of another kind, incomplete
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a valid preset file.");
     }
     return ExitCode::done;
@@ -174,6 +172,11 @@ ExitCode Commands::moveAllSlots (bool backup, const juce::File& folder, const ju
         case SlotRunResult::Outcome::cancelled:
         case SlotRunResult::Outcome::instrumentLost: break;
     }
+    // The instrument's faults come first; a slot file that can't be used is the file's fault.
+    if (result.outcome == SlotRunResult::Outcome::instrumentLost || ! result.failed.isEmpty())
+        return fail (ExitCode::instrumentFailed, summary);
+    if (! result.unusableFiles.isEmpty())
+        return fail (ExitCode::fileProblem, summary);
     if (! result.allSucceeded())
         return fail (ExitCode::instrumentFailed, summary);
     print (summary);

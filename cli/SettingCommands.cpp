@@ -151,15 +151,10 @@ ExitCode Commands::backupSettings (const std::optional<juce::File>& file)
 
 ExitCode Commands::restoreSettings (const std::optional<juce::File>& file)
 {
-    juce::String text;
-    const auto read = file ? readSmallFile (*file, "settings backup", text) : readSmallInput ("settings backup", text);
-    if (read != ExitCode::done)
-        return read;
     AllSettings values {};
     juce::String error;
-    if (! parseBackup (text, values, error))
-        return fail (ExitCode::fileProblem, (file ? file->getFullPathName() : juce::String ("The standard input"))
-                                                + " is not a settings backup: " + error);
+    if (! (file ? readBackupFile (*file, values, error) : readBackupInput (values, error)))
+        return fail (ExitCode::fileProblem, error);
 
     std::vector<SettingValue> wanted;
     for (size_t i = 0; i < settingsTable.size(); ++i)

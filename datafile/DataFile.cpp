@@ -16,7 +16,29 @@ bool allocate (juce::HeapBlock<uint8_t>& block, int64_t size)
     block.calloc ((size_t) juce::jmax<int64_t> (size, 1));
     return block != nullptr;
 }
+
+Outcome decipher (const uint8_t* key, int32_t keyLength, const juce::MemoryBlock& fileBytes, juce::MemoryBlock& payload)
+{
+    juce::MemoryBlock plain (fileBytes);
+    auto* bytes = static_cast<uint8_t*> (plain.getData());
+    const auto n = plain.getSize();
+    Crypter (key, keyLength).crypt (bytes, (int) n);
+
+    // A file too short to hold the key and the separator is no data file either.
+    if (n < (size_t) keyLength + 1 || std::memcmp (bytes, key, (size_t) keyLength) != 0)
+        return Outcome::failure ("Checking error", "This file is not an ulverin crypted firmware file.");
+    // Byte K, the separator, is not examined.
+    payload.replaceAll (bytes + keyLength + 1, n - (size_t) keyLength - 1);
+    return Outcome::success();
+}
 } // namespace
+
+Outcome decipherDataFile (const juce::MemoryBlock& fileBytes, const juce::String& keyText, juce::MemoryBlock& payload)
+{
+    const auto utf8 = keyText.toUTF8();
+    return decipher (reinterpret_cast<const uint8_t*> (utf8.getAddress()), (int32_t) utf8.sizeInBytes() - 1, fileBytes,
+                     payload);
+}
 
 //==============================================================================
 Crypter::Crypter (const uint8_t* keyBytes, int32_t length)
@@ -43,8 +65,8 @@ int Crypter::crypt (uint8_t* buffer, int length)
 }
 
 //==============================================================================
-DataFile::DataFile (const juce::File& f, const juce::String& keyText, juce::int64 largest, IfMissing missing)
-    : file (f), largestFile (largest), ifMissing (missing)
+DataFile::DataFile (const juce::File& f, const juce::String& keyText, const FileKind& k, IfMissing missing)
+    : file (f), kind (k), ifMissing (missing)
 {
     const auto utf8 = keyText.toUTF8();
     keyLength = (int32_t) utf8.sizeInBytes() - 1;
@@ -90,53 +112,22 @@ juce::MemoryOutputStream* DataFile::getOutputStream()
 
 void DataFile::load()
 {
-    if (! file.existsAsFile())
+    // Nothing is created here: a mistyped path must not leave an empty file behind.
+    const auto checked = readCheckedFile (file, kind);
+    if (checked.problem == FileProblem::missing && ifMissing == IfMissing::startEmpty)
     {
-        // Nothing is created here: a mistyped path must not leave an empty file behind.
-        if (file.exists())
-            loaded = Outcome::failure ("Loading error", unableToOpen); // a folder, or something else that is no file
-        else if (ifMissing == IfMissing::refuse)
-            loaded = Outcome::failure ("Loading error", "The file \"" + file.getFullPathName() + "\" does not exist.");
-        else
-            payload = std::make_unique<juce::MemoryBlock>();
+        payload = std::make_unique<juce::MemoryBlock>();
         return;
     }
-
-    // The size is known before anything is read: a huge file is never taken in.
-    const int64_t n = file.getSize();
-    if (n > largestFile)
+    if (! checked.wasRead())
     {
-        loaded = Outcome::failure ("Loading error", "The file \"" + file.getFullPathName() + "\" is too large: it holds "
-                                     + juce::String (n) + " bytes, and a file of its kind holds at most "
-                                     + juce::String (largestFile) + ".");
+        loaded = Outcome::failure ("Loading error", checked.sentence);
         return;
     }
-
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-    {
-        loaded = Outcome::failure ("Loading error", unableToOpen);
-        return;
-    }
-
-    juce::HeapBlock<uint8_t> buffer;
-    if (! allocate (buffer, n))
-    {
-        loaded = Outcome::failure ("Loading error", unableToAllocate);
-        return;
-    }
-    // A short read leaves zeros, which fail the header check below.
-    stream.read (buffer.get(), (int) n);
-    Crypter (key.get(), keyLength).crypt (buffer.get(), (int) n);
-
-    // A file too short to hold the key and the separator is no data file either.
-    if (n < keyLength + 1 || std::memcmp (buffer.get(), key.get(), (size_t) keyLength) != 0)
-    {
-        loaded = Outcome::failure ("Checking error", "This file is not an ulverin crypted firmware file.");
-        return;
-    }
-    // Byte K, the separator, is not examined.
-    payload = std::make_unique<juce::MemoryBlock> (buffer.get() + keyLength + 1, (size_t) (n - keyLength - 1));
+    auto deciphered = std::make_unique<juce::MemoryBlock>();
+    loaded = decipher (key.get(), keyLength, checked.bytes, *deciphered);
+    if (loaded)
+        payload = std::move (deciphered);
 }
 
 Outcome DataFile::save()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CheckedFile.h"
 #include "platform/Outcome.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +17,7 @@
 inline constexpr const char* firmwareKey = "BeychltuhqidNkkjTfgldozm";
 inline constexpr const char* presetKey = "MtcdnlllmnmvVpybCtrunaQshc";
 
-// The largest file of each kind; a larger one is refused before it is read.
+// The largest file of each kind; reading a larger one stops one byte past it.
 // A preset file: the key, the separator and one preset of 87 bytes.
 inline constexpr juce::int64 presetFileSize = (juce::int64) std::char_traits<char>::length (presetKey) + 1 + 87;
 // A release file: the key, the separator and an image that the instrument's
@@ -24,6 +25,14 @@ inline constexpr juce::int64 presetFileSize = (juce::int64) std::char_traits<cha
 inline constexpr juce::int64 instrumentFlashSize = 512 * 1024;
 inline constexpr juce::int64 largestReleaseFile =
     (juce::int64) std::char_traits<char>::length (firmwareKey) + 1 + instrumentFlashSize;
+
+inline constexpr FileKind presetFileKind { "preset file", (size_t) presetFileSize };
+inline constexpr FileKind releaseFileKind { "firmware release file", (size_t) largestReleaseFile };
+
+// A data file's own bytes deciphered: the payload after the key text and the
+// separator, or a "Checking error" when they do not begin with the key text
+// (a file too short to hold it included).
+Outcome decipherDataFile (const juce::MemoryBlock& fileBytes, const juce::String& keyText, juce::MemoryBlock& payload);
 
 // The key stream. Enciphering and deciphering are the same operation; a fresh
 // Crypter starts every file at key byte 4.
@@ -57,8 +66,9 @@ public:
         startEmpty
     };
 
-    // A file larger than largestFile bytes is refused before any of it is read.
-    DataFile (const juce::File& file, const juce::String& keyText, juce::int64 largestFile,
+    // The file is read as a file of `kind` (platform/CheckedFile.h): a
+    // regular file only, never more than one byte past the kind's bound.
+    DataFile (const juce::File& file, const juce::String& keyText, const FileKind& kind,
               IfMissing ifMissing = IfMissing::refuse);
     ~DataFile();
 
@@ -85,7 +95,7 @@ private:
     void load();
 
     juce::File file;
-    juce::int64 largestFile;
+    FileKind kind;
     IfMissing ifMissing;
     std::unique_ptr<juce::MemoryBlock> payload;
     std::unique_ptr<juce::MemoryInputStream> inputStream;

@@ -217,43 +217,39 @@ bool parseBackup (const juce::String& text, AllSettings& values, juce::String& e
 //==============================================================================
 namespace
 {
-// A backup is a few hundred bytes; anything far larger is refused unread.
-constexpr juce::int64 largestBackupFile = 64 * 1024;
-} // namespace
-
-bool readBackupFile (const juce::File& file, AllSettings& values, juce::String& error)
+// `name` names where the bytes came from in the sentences.
+bool backupFrom (const CheckedFile& checked, const juce::String& name, AllSettings& values, juce::String& error)
 {
-    const auto path = file.getFullPathName();
-    if (! file.existsAsFile())
+    if (! checked.wasRead())
     {
-        error = "There is no file " + path + ".";
-        return false;
-    }
-    if (file.getSize() > largestBackupFile)
-    {
-        error = path + " is too large to be a settings backup.";
-        return false;
-    }
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-    {
-        error = "Unable to read " + path + ".";
+        error = checked.sentence;
         return false;
     }
     // A text file holds no NUL and nothing but strict UTF-8.
-    const auto text = textFromOutside (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto text = textFromOutside (static_cast<const char*> (checked.bytes.getData()), checked.bytes.getSize());
     if (! text)
     {
-        error = path + " is not a settings backup: it is not UTF-8 text.";
+        error = name + " is not a settings backup: it is not UTF-8 text.";
         return false;
     }
     juce::String parseError;
     if (! parseBackup (*text, values, parseError))
     {
-        error = path + " is not a settings backup: " + parseError;
+        error = name + " is not a settings backup: " + parseError;
         return false;
     }
     return true;
+}
+} // namespace
+
+bool readBackupFile (const juce::File& file, AllSettings& values, juce::String& error)
+{
+    return backupFrom (readCheckedFile (file, settingsBackupKind), file.getFullPathName(), values, error);
+}
+
+bool readBackupInput (AllSettings& values, juce::String& error)
+{
+    return backupFrom (readCheckedStandardInput (settingsBackupKind), "The standard input", values, error);
 }
 
 bool writeBackupFile (const juce::File& file, const AllSettings& values, juce::String& error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/Settings.h"
+#include "platform/CheckedFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -61,8 +62,14 @@ bool parseBackup (const juce::String& text, AllSettings& values, juce::String& e
 inline constexpr const char* settingsBackupFileName = "Quarzwell settings.txt";
 inline constexpr const char* settingsBackupPattern = "*.txt";
 
-// A whole backup file, bounded and checked as text from outside must be. False
+// A backup is a few hundred bytes; reading anything far larger stops at this bound.
+inline constexpr FileKind settingsBackupKind { "settings backup", 64 * 1024 };
+
+// A whole backup file, read as a checked file of its kind (a regular file
+// only, within its bound) and checked as text from outside must be. False
 // with the sentence that says why (naming the file).
 bool readBackupFile (const juce::File& file, AllSettings& values, juce::String& error);
+// The same for a backup given on the standard input.
+bool readBackupInput (AllSettings& values, juce::String& error);
 // Writes the backup through a temporary file: the file is whole or untouched.
 bool writeBackupFile (const juce::File& file, const AllSettings& values, juce::String& error);

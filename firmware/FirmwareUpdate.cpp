@@ -246,7 +246,7 @@ UpdateResult runFirmwareUpdate (const juce::File& firmwareFile)
         return notStarted ("The firmware release file \"" + firmwareFile.getFileName() + "\" was not found.\nIt is expected in "
                            + firmwareFile.getParentDirectory().getFullPathName() + ".");
 
-    DataFile data (firmwareFile, firmwareKey, largestReleaseFile); // stays open until the transfer has ended
+    DataFile data (firmwareFile, firmwareKey, releaseFileKind); // stays open until the transfer has ended
     auto* image = data.getInputStream();
     if (image == nullptr)
         return { UpdateOutcome::notStarted, data.loadOutcome() };

@@ -41,15 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const struct
     {
         const char* key;
-        juce::int64 largest;
-    } kinds[] = { { firmwareKey, largestReleaseFile }, { presetKey, presetFileSize } };
-    for (auto [key, largest] : kinds)
+        FileKind kind;
+    } kinds[] = { { firmwareKey, releaseFileKind }, { presetKey, presetFileKind } };
+    for (const auto& [key, kind] : kinds)
     {
         auto expected = keyedPayload (bytes, key);
-        if ((juce::int64) size > largest)
-            expected.reset(); // refused before it is read
+        if (size > kind.maxBytes)
+            expected.reset(); // refused: too large for its kind
         {
-            DataFile loaded (file, key, largest);
+            DataFile loaded (file, key, kind);
             // The input stream exists exactly when there is a payload (an empty one included).
             auto* stream = loaded.getInputStream();
             FUZZ_CHECK ((stream != nullptr) == expected.has_value(), "a file of %zu bytes was %s", size,
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             const Bytes rewritten (expected->rbegin(), expected->rend());
             {
-                DataFile loaded (file, key, largest);
+                DataFile loaded (file, key, kind);
                 loaded.getOutputStream()->write (rewritten.data(), rewritten.size());
                 FUZZ_CHECK (loaded.save(), "a payload of %zu bytes was not stored", rewritten.size());
             }

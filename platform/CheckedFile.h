@@ -41,6 +41,10 @@ struct CheckedFile
 // and never holds more than `kind.maxBytes` + 1 bytes of it.
 CheckedFile readCheckedFile (const juce::File& file, const FileKind& kind);
 
+// The standard input read whole as a file of `kind`, within its bound, as
+// the command-line tool's "-" takes it (a pipe, a terminal, a redirected file).
+CheckedFile readCheckedStandardInput (const FileKind& kind);
+
 // Puts `bytes` into `destination` through a temporary file beside it, renamed
 // into place: the destination is either replaced whole or left as it was, and
 // no temporary file stays behind. False with the sentence that says why.

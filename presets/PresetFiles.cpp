@@ -10,6 +10,13 @@ juce::String quoted (const juce::File& file)
 {
     return "\"" + file.getFullPathName() + "\"";
 }
+
+Outcome incomplete (const juce::File& file, size_t payloadSize)
+{
+    return Outcome::failure ("Loading error", "The preset file " + quoted (file) + " is incomplete: it holds "
+                                                  + juce::String ((int) payloadSize) + " of the "
+                                                  + juce::String (presetSize) + " bytes of a preset.");
+}
 } // namespace
 
 juce::String withPresetExtension (const juce::String& path)
@@ -27,14 +34,12 @@ static_assert (presetFileSize == (juce::int64) std::char_traits<char>::length (p
 
 Outcome loadFromFile (Preset& preset, const juce::File& file)
 {
-    DataFile data (file, presetKey, presetFileSize);
+    DataFile data (file, presetKey, presetFileKind);
     if (data.getInputStream() == nullptr)
         return data.loadOutcome();
 
     if (data.getSize() < presetSize)
-        return Outcome::failure ("Loading error", "The preset file " + quoted (file) + " is incomplete: it holds "
-                                                      + juce::String (data.getSize()) + " of the "
-                                                      + juce::String (presetSize) + " bytes of a preset.");
+        return incomplete (file, (size_t) data.getSize());
     auto& block = preset.getBlock();
     block.setSize (presetSize);
     block.copyFrom (data.getData(), 0, presetSize);
@@ -49,13 +54,30 @@ Outcome saveToFile (const Preset& preset, const juce::File& file)
                                                       + juce::String (presetSize) + " bytes of a preset are there: "
                                                       + quoted (file) + " was not written.");
 
-    DataFile data (file, presetKey, presetFileSize, DataFile::IfMissing::startEmpty);
+    DataFile data (file, presetKey, presetFileKind, DataFile::IfMissing::startEmpty);
     auto* stream = data.getOutputStream();
     if (stream == nullptr)
         return data.loadOutcome(); // the file is no preset file: it stays as it was
     if (! stream->write (block.getData(), presetSize))
         return Outcome::failure ("Storing error", "Unable to hold the preset for " + quoted (file) + ".");
     return data.save();
+}
+
+Outcome copyPresetFile (const juce::File& source, const juce::File& destination)
+{
+    const auto checked = readCheckedFile (source, presetFileKind);
+    if (! checked.wasRead())
+        return Outcome::failure ("Loading error", checked.sentence);
+    juce::MemoryBlock payload;
+    if (! decipherDataFile (checked.bytes, presetKey, payload))
+        return Outcome::failure ("Checking error", source.getFullPathName() + " is not a preset file.");
+    if (payload.getSize() < (size_t) presetSize)
+        return incomplete (source, payload.getSize());
+
+    juce::String error;
+    if (! writeWholeFile (destination, checked.bytes, error))
+        return Outcome::failure ("Storing error", error);
+    return Outcome::success();
 }
 
 juce::File presetsFolder()

@@ -31,6 +31,13 @@ Outcome loadFromFile (Preset& preset, const juce::File& file);
 // full disk).
 Outcome saveToFile (const Preset& preset, const juce::File& file);
 
+// Copies a preset file to `destination`, replacing a file there, after
+// reading it as a preset file: a regular file within the bound of its kind, enciphered with the preset key, holding a whole preset.
+// The copy is the file's very bytes, written through a temporary file beside
+// the destination and renamed into place. A failure names the file and says
+// why; the destination is then left as it was, and no temporary file stays.
+Outcome copyPresetFile (const juce::File& source, const juce::File& destination);
+
 // The folder of presets: <user data>/Ulverin/quarzwell/Presets/ on Linux
 // (~/.local/share unless XDG_DATA_HOME says otherwise), <common application
 // data>/Ulverin/quarzwell/Presets/ elsewhere.

@@ -51,6 +51,26 @@ juce::String plural (int count, const char* one, const char* many)
     return juce::String (count) + " " + (count == 1 ? one : many);
 }
 
+// "slot 5" or "slots 3, 17, 20-23"; "Slot 5" or "Slots ..." to begin a sentence.
+juce::String slotsCalled (const juce::Array<int>& slots, bool capital = false)
+{
+    const juce::String word = slots.size() == 1 ? "slot " : "slots ";
+    return (capital ? word.substring (0, 1).toUpperCase() + word.substring (1) : word) + describeSlots (slots);
+}
+
+juce::String slotsCalled (SlotRange range)
+{
+    return (range.size() == 1 ? "slot " : "slots ") + range.describe();
+}
+
+// What one slot of a run came to.
+enum class SlotTry
+{
+    succeeded,
+    failed,      // the instrument did not fetch or store it
+    fileUnusable // restore: its file can't be used, so nothing was sent
+};
+
 bool usableFolder (const juce::File& folder, SlotRunResult& result, bool create)
 {
     if (folder == juce::File())
@@ -67,8 +87,9 @@ bool usableFolder (const juce::File& folder, SlotRunResult& result, bool create)
     return false;
 }
 
-// Runs `each` for every slot in `slots` with progress and cancellation; true
-// from `each` is a success. Stops after failuresInARowLimit failures in a row.
+// Runs `each` for every slot in `slots` with progress and cancellation; `each`
+// says what the slot came to. Stops after failuresInARowLimit failures of the
+// instrument in a row; a file that can't be used says nothing of the instrument.
 template <typename Each>
 void runOverSlots (const juce::Array<int>& slots, const juce::String& title, SlotRunResult& result, Each each)
 {
@@ -84,10 +105,16 @@ void runOverSlots (const juce::Array<int>& slots, const juce::String& title, Slo
             return;
         }
         progress->slotStarting (slots[i], i, slots.size());
-        if (each (slots[i]))
+        const auto tried = each (slots[i]);
+        if (tried == SlotTry::succeeded)
         {
             result.succeeded.add (slots[i]);
             failuresInARow = 0;
+            continue;
+        }
+        if (tried == SlotTry::fileUnusable)
+        {
+            result.unusableFiles.add (slots[i]);
             continue;
         }
         if (result.outcome == SlotRunResult::Outcome::writeFailed)
@@ -160,7 +187,7 @@ SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, Slo
     if (! existing.isEmpty()
         && ! ask ("Back up all slots :",
                   folder.getFullPathName() + " already holds " + plural (existing.size(), "preset file", "preset files")
-                      + " of slots " + range.describe() + " (" + existing[0] + (existing.size() > 1 ? ", ..." : "")
+                      + " of " + slotsCalled (range) + " (" + existing[0] + (existing.size() > 1 ? ", ..." : "")
                       + "). Replace them with the presets of the Quarzwell?",
                   false))
     {
@@ -168,10 +195,10 @@ SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, Slo
         return result;
     }
 
-    runOverSlots (slots, "Backing up slots " + range.describe(), result, [&] (int slot) {
+    runOverSlots (slots, "Backing up " + slotsCalled (range), result, [&] (int slot) {
         Preset preset;
         if (! fetchSlot (output, (uint8_t) slot, preset))
-            return false;
+            return SlotTry::failed;
         const auto saved = replaceWithPresetFile (preset, folder.getChildFile (slotFileName (slot)));
         if (! saved)
         {
@@ -179,7 +206,7 @@ SlotRunResult backUpSlots (MidiOutputPort& output, const juce::File& folder, Slo
             result.problem = "The preset of slot " + juce::String (slot) + " could not be saved: " + saved.sentence
                              + " Is the folder read-only, or the disk full?";
         }
-        return (bool) saved;
+        return saved ? SlotTry::succeeded : SlotTry::failed;
     });
     return result;
 }
@@ -193,7 +220,9 @@ SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, Sl
     juce::Array<int> slots;
     for (int slot = range.first; slot <= range.last; ++slot)
     {
-        if (folder.getChildFile (slotFileName (slot)).existsAsFile())
+        // Whatever stands at a slot file's name is read as one, so that a
+        // folder or a pipe there is named rather than passed over.
+        if (folder.getChildFile (slotFileName (slot)).exists())
             slots.add (slot);
         else
             result.withoutFile.add (slot);
@@ -201,35 +230,43 @@ SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, Sl
     if (slots.isEmpty())
     {
         result.outcome = SlotRunResult::Outcome::folderProblem;
-        result.problem = folder.getFullPathName() + " holds no preset file of slots " + range.describe() + " (named \""
+        result.problem = folder.getFullPathName() + " holds no preset file of " + slotsCalled (range) + " (named \""
                          + slotFileName (range.first) + "\" and so on).";
         return result;
     }
 
-    auto question = "Replace the presets in slots " + describeSlots (slots) + " of the Quarzwell with the "
-                    + plural (slots.size(), "preset file", "preset files") + " of " + folder.getFullPathName() + "?";
+    const bool one = slots.size() == 1;
+    auto question = juce::String (one ? "Replace the preset in " : "Replace the presets in ") + slotsCalled (slots)
+                    + " of the Quarzwell with the " + (one ? juce::String ("preset file") : juce::String (slots.size()) + " preset files")
+                    + " of " + folder.getFullPathName() + "?";
     if (! result.withoutFile.isEmpty())
-        question << " Slots " << describeSlots (result.withoutFile) << " have no file there and keep their presets.";
+        question << " " << slotsCalled (result.withoutFile, true)
+                 << (result.withoutFile.size() == 1 ? " has no file there and keeps its preset."
+                                                    : " have no file there and keep their presets.");
     if (! ask ("Send folder to slots :", question, true))
     {
         result.outcome = SlotRunResult::Outcome::declined;
         return result;
     }
 
-    runOverSlots (slots, "Sending presets to slots " + range.describe(), result, [&] (int slot) {
+    runOverSlots (slots, "Sending presets to " + slotsCalled (range), result, [&] (int slot) {
         Preset preset;
         const auto loaded = loadFromFile (preset, folder.getChildFile (slotFileName (slot)));
         if (! loaded)
+        {
             result.slotProblems.add ("Slot " + juce::String (slot) + ": " + loaded.sentence);
-        if (! loaded || isPresetTransferRunning())
-            return false;
+            return SlotTry::fileUnusable;
+        }
+        if (isPresetTransferRunning())
+            return SlotTry::failed;
         // Only a whole upload is stored; the slot is then read back, as a store
         // is never answered.
         if (! preset.sendToInstrument (output))
-            return false;
+            return SlotTry::failed;
         setStoreSlot (output, (uint8_t) slot);
         Preset stored;
-        return fetchSlot (output, (uint8_t) slot, stored) && stored.getBlock() == preset.getBlock();
+        return fetchSlot (output, (uint8_t) slot, stored) && stored.getBlock() == preset.getBlock() ? SlotTry::succeeded
+                                                                                                    : SlotTry::failed;
     });
     return result;
 }
@@ -245,7 +282,7 @@ juce::String SlotRunResult::summary (bool backup, const juce::File& folder, Slot
                       : juce::String ("Nothing was sent: the slots of the Quarzwell were left as they were.");
 
     juce::StringArray sentences;
-    const int tried = succeeded.size() + failed.size();
+    const int tried = succeeded.size() + failed.size() + unusableFiles.size();
     const int planned = backup ? range.size() : range.size() - withoutFile.size();
     if (backup)
         sentences.add (plural (succeeded.size(), "slot", "slots") + " of " + juce::String (planned)
@@ -255,10 +292,17 @@ juce::String SlotRunResult::summary (bool backup, const juce::File& folder, Slot
                        + " sent from " + where + " and read back identical"
                        + (succeeded.isEmpty() ? "." : " (" + describeSlots (succeeded) + ")."));
 
+    const bool one = failed.size() == 1;
     if (! failed.isEmpty())
-        sentences.add ((failed.size() == 1 ? "Slot " : "Slots ") + describeSlots (failed)
-                       + (backup ? " could not be fetched; their files were left as they were."
-                                 : " could not be stored as their files hold them."));
+        sentences.add (slotsCalled (failed, true)
+                       + (backup ? (one ? " could not be fetched; its file was left as it was."
+                                        : " could not be fetched; their files were left as they were.")
+                                 : (one ? " could not be stored as its file holds it."
+                                        : " could not be stored as their files hold them.")));
+    if (! unusableFiles.isEmpty())
+        sentences.add (slotsCalled (unusableFiles, true)
+                       + (unusableFiles.size() == 1 ? " kept its preset: its file can't be used."
+                                                    : " kept their presets: their files can't be used."));
     if (outcome == Outcome::cancelled)
         sentences.add ("Cancelled: " + plural (planned - tried, "slot was", "slots were") + " not "
                        + (backup ? "fetched." : "sent."));
@@ -266,10 +310,12 @@ juce::String SlotRunResult::summary (bool backup, const juce::File& folder, Slot
         sentences.add ("The Quarzwell stopped answering: " + plural (planned - tried, "slot was", "slots were")
                        + " not tried.");
     if (outcome == Outcome::writeFailed)
-        sentences.add (problem + " " + plural (planned - succeeded.size() - failed.size(), "slot was", "slots were")
+        sentences.add (problem + " " + plural (planned - tried, "slot was", "slots were")
                        + " not backed up.");
     if (! backup && ! withoutFile.isEmpty())
-        sentences.add ("Slots " + describeSlots (withoutFile) + " have no file there and kept their presets.");
+        sentences.add (slotsCalled (withoutFile, true)
+                       + (withoutFile.size() == 1 ? " has no file there and kept its preset."
+                                                  : " have no file there and kept their presets."));
     sentences.addArray (slotProblems);
     return sentences.joinIntoString (" ");
 }

@@ -67,14 +67,15 @@ struct SlotRunResult
 
     Outcome outcome = Outcome::finished;
     juce::Array<int> succeeded; // slots backed up, or stored and read back identical
-    juce::Array<int> failed;
+    juce::Array<int> failed;        // the instrument did not fetch or store them
+    juce::Array<int> unusableFiles; // restore: slots whose file can't be used; nothing was sent to them
     juce::Array<int> withoutFile; // restore: slots of the range that have no file in the folder
     juce::String problem;         // folderProblem, writeFailed: the sentence that says why
-    juce::StringArray slotProblems; // "Slot 5: ..." for a failed slot whose file was at fault
+    juce::StringArray slotProblems; // "Slot 5: ..." for each of unusableFiles: why
 
     // What happened, in sentences for the user: which slots, where, what failed.
     juce::String summary (bool backup, const juce::File& folder, SlotRange range) const;
-    bool allSucceeded() const { return outcome == Outcome::finished && failed.isEmpty(); }
+    bool allSucceeded() const { return outcome == Outcome::finished && failed.isEmpty() && unusableFiles.isEmpty(); }
 };
 
 // Fetches every slot of the range into "Slot NNN.preset" files in the folder,

@@ -19,7 +19,7 @@ int main (int argc, char** argv)
     target.deleteFile();
     const auto code = FirmwareImage::releaseCode();
     const auto image = FirmwareImage::make (FirmwareImage::releaseVersion, code.getData(), code.getSize());
-    DataFile release (target, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+    DataFile release (target, firmwareKey, releaseFileKind, DataFile::IfMissing::startEmpty);
     auto* out = release.getOutputStream();
     if (out == nullptr || ! out->write (image.getData(), image.getSize()))
     {

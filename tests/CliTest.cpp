@@ -1,6 +1,8 @@
 // The command-line tool, run as a child process against the simulated
 // instrument (QUARZWELL_SIMULATOR), without an X display.
 
+#include "FileKinds.h"
+#include "OtherUser.h"
 #include "ScopedEnvironment.h"
 #include "TestSupport.h"
 
@@ -12,6 +14,7 @@
 #include "platform/Places.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
+#include "presets/SlotBackup.h"
 #include "sim/FirmwareImage.h"
 #include "sim/SimulatedPresetSlots.h"
 
@@ -23,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -93,6 +97,9 @@ protected:
         inFile.replaceWithText (input);
 
         std::vector<std::string> arguments { QUARZWELL_TOOL };
+        if (asOtherUser)
+            arguments.insert (arguments.begin(), { setprivProgram, "--reuid=" + std::to_string (other_user::uid),
+                                                   "--regid=" + std::to_string (other_user::gid), "--clear-groups" });
         arguments.insert (arguments.end(), args.begin(), args.end());
         std::vector<std::string> environment;
         for (char** e = environ; *e != nullptr; ++e)
@@ -122,7 +129,7 @@ protected:
         posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = 0;
-        const int spawned = posix_spawn (&pid, QUARZWELL_TOOL, &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
         if (spawned != 0)
         {
@@ -131,6 +138,10 @@ protected:
         }
         return pid;
     }
+
+    // The tool runs as the user nobody (set by root), through setpriv.
+    bool asOtherUser = false;
+    static constexpr const char* setprivProgram = "/usr/bin/setpriv";
 
     juce::String outputSoFar() const { return folder.getChildFile ("out.txt").loadFileAsString(); }
     juce::String standardErrorSoFar() const { return folder.getChildFile ("err.txt").loadFileAsString(); }
@@ -234,7 +245,7 @@ protected:
         const auto file = folder.getChildFile (name);
         file.deleteFile();
         {
-            DataFile data (file, key, std::numeric_limits<juce::int64>::max(), DataFile::IfMissing::startEmpty);
+            DataFile data (file, key, FileKind { "data file", 1 << 20 }, DataFile::IfMissing::startEmpty);
             data.getOutputStream()->write (payload.data(), payload.size());
             EXPECT_TRUE (data.save());
         }
@@ -937,8 +948,8 @@ TEST_F (CliTest, BadPresetFilesAreRefusedBeforeTheInstrumentIsTouched)
         { firmwareKeyed, "This file is not an ulverin crypted firmware file." },
         { shortPreset, "is incomplete: it holds 40 of the 87 bytes of a preset." },
         { missing, "There is no file" },
-        { oneTooMany, "is too large: it holds 115 bytes, and a file of its kind holds at most 114." },
-        { huge, "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 114." },
+        { oneTooMany, "is too large for a preset file: a preset file holds at most 114 bytes." },
+        { huge, "is too large for a preset file: a preset file holds at most 114 bytes." },
     };
     for (auto& c : cases)
         for (auto* command : { "check", "show", "push" })
@@ -1076,12 +1087,30 @@ TEST_F (CliTest, BacksUpARangeOfSlotsAndSendsItBack)
         storedSlots.push_back (frame[9]);
     EXPECT_EQ (storedSlots, (std::vector<uint8_t> { 121, 122 }));
 
+    // A slot file that can't be used is the file's fault (exit 4, with its
+    // reason), not the instrument's; the other slot is still sent.
+    const auto slotFile = backupFolder.getChildFile ("Slot 121.preset");
+    ASSERT_EQ (::truncate (slotFile.getFullPathName().toRawUTF8(), off_t (3) << 30), 0);
+    trace.deleteFile();
+    const auto tooLarge = withSimulator ({ "--yes", "preset", "restore", backupFolder.getFullPathName(), "--slots", "121-122" });
+    EXPECT_EQ (tooLarge.exitCode, 4) << tooLarge.err;
+    EXPECT_TRUE (tooLarge.err.contains ("Slot 121: " + slotFile.getFullPathName()
+                                        + " is too large for a preset file: a preset file holds at most 114 bytes."))
+        << tooLarge.err;
+    EXPECT_TRUE (tooLarge.err.contains ("Slot 121 kept its preset: its file can't be used.")) << tooLarge.err;
+    EXPECT_FALSE (tooLarge.err.contains ("could not be stored")) << tooLarge.err;
+    storedSlots.clear();
+    for (auto& frame : sentWithCommand (0x1b))
+        storedSlots.push_back (frame[9]);
+    EXPECT_EQ (storedSlots, (std::vector<uint8_t> { 122 }));
+    slotFile.deleteFile();
+
     // A slot that can't be fetched is named, and the others are kept.
     const auto partial = folder.getChildFile ("partial");
     const auto broken = withSimulator ({ "preset", "backup", partial.getFullPathName(), "--slots", "121-123" },
                                        "preset-broken-slot=122");
     EXPECT_EQ (broken.exitCode, 3);
-    EXPECT_TRUE (broken.err.contains ("Slot 122 could not be fetched")) << broken.err;
+    EXPECT_TRUE (broken.err.contains ("Slot 122 could not be fetched; its file was left as it was.")) << broken.err;
     EXPECT_TRUE (partial.getChildFile ("Slot 121.preset").existsAsFile());
     EXPECT_FALSE (partial.getChildFile ("Slot 122.preset").exists());
     EXPECT_TRUE (partial.getChildFile ("Slot 123.preset").existsAsFile());
@@ -1094,6 +1123,147 @@ TEST_F (CliTest, BacksUpARangeOfSlotsAndSendsItBack)
 }
 
 //==============================================================================
+// Every file input of the tool against every kind of thing a path can name.
+// Each cell ends by itself (finish() gives it two minutes, then fails it):
+// a good file is taken, anything else refused with its sentence and exit
+// code before anything reaches the instrument. A settings backup on the
+// standard input is held to the same bound.
+TEST_F (CliTest, EachFileInputTakesOnlyAGoodFileOfItsKind)
+{
+    using file_kinds::Kind;
+
+    // Good files of each kind: a preset file, the tool's own backup, the shipped release.
+    const auto presetFile = dataFile ("good.preset", presetKey, distinctPreset());
+    const auto backupFile = folder.getChildFile ("good.txt");
+    const auto backedUp = withSimulator ({ "backup", backupFile.getFullPathName() });
+    ASSERT_EQ (backedUp.exitCode, 0) << backedUp.err;
+    const auto releaseFile = juce::File (QUARZWELL_TOOL).getSiblingFile (HWUpdater::releaseFileName);
+    juce::MemoryBlock goodPreset, goodBackup, goodRelease;
+    ASSERT_TRUE (presetFile.loadFileAsData (goodPreset) && backupFile.loadFileAsData (goodBackup)
+                 && releaseFile.loadFileAsData (goodRelease));
+
+    constexpr int slot = 5;
+    struct Input
+    {
+        const char* name;
+        const juce::MemoryBlock& good;
+        const char* fileKind;
+        size_t maxBytes;
+        const char* emptySentence; // an empty file's refusal, after its path
+        bool slotFile;             // the path is "Slot 005.preset" in the folder given
+        std::vector<std::string> (*arguments) (const std::string& path);
+    };
+    const Input inputs[] = {
+        { "preset check", goodPreset, "preset file", 114, "This file is not an ulverin crypted firmware file.", false,
+          [] (const std::string& p) { return std::vector<std::string> { "preset", "check", p }; } },
+        { "preset push", goodPreset, "preset file", 114, "This file is not an ulverin crypted firmware file.", false,
+          // read back: a store is never answered, so the tool could end before the trace shows it
+          [] (const std::string& p) { return std::vector<std::string> { "preset", "push", p, "5", "--verify" }; } },
+        { "a slot file of preset restore", goodPreset, "preset file", 114,
+          "This file is not an ulverin crypted firmware file.", true,
+          [] (const std::string& p) {
+              return std::vector<std::string> { "--yes", "preset", "restore", p.substr (0, p.rfind ('/')), "--slots", "5" };
+          } },
+        { "restore", goodBackup, "settings backup", 64 * 1024, " is not a settings backup: it does not hold receive-channel.",
+          false, [] (const std::string& p) { return std::vector<std::string> { "restore", p }; } },
+        { "firmware check", goodRelease, "firmware release file", 524313,
+          "This file is not an ulverin crypted firmware file.", false,
+          [] (const std::string& p) { return std::vector<std::string> { "firmware", "check", p }; } },
+        { "firmware update", goodRelease, "firmware release file", 524313,
+          "This file is not an ulverin crypted firmware file.", false,
+          [] (const std::string& p) { return std::vector<std::string> { "--yes", "firmware", "update", p }; } },
+    };
+
+    int row = 0;
+    for (const auto& input : inputs)
+        for (const auto kind : file_kinds::all)
+        {
+            SCOPED_TRACE (juce::String (input.name) + ", " + file_kinds::nameOf (kind));
+            // Each cell in a folder of its own; a slot file sits in the folder restore is given.
+            // (removed by raw name first: JUCE's listing passes over a name that is not text)
+            const auto cell = folder.getChildFile ("cell " + juce::String (++row));
+            std::filesystem::remove_all (cell.getFullPathName().toStdString());
+            ASSERT_TRUE (cell.createDirectory().wasOk());
+            auto path = file_kinds::pathFor (kind, cell, input.slotFile ? slotFileName (slot) : "given");
+            if (input.slotFile && kind == Kind::notUtf8Name)
+            {
+                // The folder's name is what restore is given: it carries the bytes.
+                const auto inner = file_kinds::pathFor (kind, cell, "slots");
+                ASSERT_EQ (::mkdir (inner.c_str(), 0755), 0);
+                path = inner + "/" + slotFileName (slot).toStdString();
+            }
+            ASSERT_TRUE (file_kinds::make (kind, path, input.good)) << std::strerror (errno);
+            const auto args = input.arguments (path);
+            const juce::String shownPath (path);
+
+            // Root reads whatever the permission bits say: that cell runs as
+            // nobody, whose simulator writes the trace.
+            trace.deleteFile();
+            asOtherUser = kind == Kind::unreadable && geteuid() == 0;
+            if (asOtherUser)
+            {
+                ASSERT_TRUE (trace.create().wasOk());
+                ASSERT_EQ (::chmod (trace.getFullPathName().toRawUTF8(), 0666), 0);
+            }
+            const std::string simulatorSetting = simulator().toStdString();
+            const auto r = runWithBytes (args, &simulatorSetting);
+            asOtherUser = false;
+
+            // What the instrument was sent of a preset, a store, settings or firmware.
+            const bool presetSent = ! sentWithCommand (0x1b).empty() || ! presetBytes ("in").empty();
+            const bool anythingButTheConnect = presetSent || ! setsSent().empty();
+            if (kind == Kind::good)
+            {
+                EXPECT_EQ (r.exitCode, 0) << r.err;
+                if (juce::String (input.name) == "preset push" || input.slotFile)
+                {
+                    EXPECT_EQ (sentWithCommand (0x1b).size(), 1u);
+                }
+                continue;
+            }
+            if (kind == Kind::notUtf8Name)
+            {
+                const auto at = std::find (args.begin(), args.end(), input.slotFile ? path.substr (0, path.rfind ('/')) : path);
+                EXPECT_EQ (r.exitCode, 1) << r.err;
+                EXPECT_EQ (r.err, "quarzwell: argument " + juce::String ((int) (at - args.begin()) + 1)
+                                      + " is not UTF-8 text.\n");
+                EXPECT_TRUE (traced ("in").empty());
+                continue;
+            }
+
+            auto sentence = file_kinds::refusal (kind, shownPath, input.fileKind, input.maxBytes);
+            if (kind == Kind::empty)
+                sentence = juce::String (input.emptySentence).startsWith (" ") ? shownPath + input.emptySentence
+                                                                                : juce::String (input.emptySentence);
+            if (input.slotFile && (kind == Kind::symlinkLoop || kind == Kind::missing))
+                // No file stands at the slot's name: the folder holds none of the range.
+                sentence = shownPath.upToLastOccurrenceOf ("/", false, false) + " holds no preset file of slot 5";
+            else if (input.slotFile)
+                sentence = "Slot 5: " + sentence;
+            EXPECT_EQ (r.exitCode, 4) << r.err;
+            EXPECT_TRUE (r.err.contains (sentence)) << "expected: " << sentence << "\n" << r.err;
+            if (input.slotFile)
+            {
+                // The tool connects first; the slot is neither sent nor stored.
+                EXPECT_FALSE (anythingButTheConnect);
+                if (kind != Kind::symlinkLoop && kind != Kind::missing)
+                {
+                    EXPECT_TRUE (r.err.contains ("Slot 5 kept its preset: its file can't be used.")) << r.err;
+                }
+            }
+            else
+                EXPECT_TRUE (traced ("in").empty()) << "refused before the instrument is touched";
+        }
+
+    // The standard input for "-": bounded as a backup file is.
+    const auto flood = withSimulator ({ "restore", "-" }, {}, juce::String::repeatedString ("a", 100000));
+    EXPECT_EQ (flood.exitCode, 4);
+    EXPECT_TRUE (flood.err.contains (
+        "The standard input is too large for a settings backup: a settings backup holds at most 65536 bytes."))
+        << flood.err;
+    EXPECT_TRUE (traced ("in").empty());
+}
+
 TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
 {
     const auto shipped = withSimulator ({ "firmware", "check" });
@@ -1115,9 +1285,9 @@ TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
         { dataFile ("preset.qzf", presetKey, distinctPreset()), "is not a firmware release file." },
         { dataFile ("empty.qzf", firmwareKey, {}), "holds no firmware image." },
         { dataFile ("big.qzf", firmwareKey, std::vector<uint8_t> (512 * 1024 + 1, 0x55)),
-          "is too large: it holds 524314 bytes, and a file of its kind holds at most 524313." },
-        { missing, "There is no firmware release file" },
-        { huge, "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 524313." },
+          "is too large for a firmware release file: a firmware release file holds at most 524313 bytes." },
+        { missing, "There is no file" },
+        { huge, "is too large for a firmware release file: a firmware release file holds at most 524313 bytes." },
     };
     for (auto& c : cases)
         for (auto* command : { "check", "update" })

@@ -12,8 +12,8 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-// A bound that the files of these tests stay within.
-constexpr juce::int64 anySize = 1 << 20;
+// A kind whose bound the files of these tests stay within.
+constexpr FileKind anyKind { "data file", 1 << 20 };
 
 Bytes keyBytes (const char* key)
 {
@@ -81,7 +81,7 @@ protected:
     // Writes a payload through a DataFile, as the program stores one.
     void store (const juce::File& f, const char* key, const Bytes& payload)
     {
-        DataFile data (f, key, anySize, DataFile::IfMissing::startEmpty);
+        DataFile data (f, key, anyKind, DataFile::IfMissing::startEmpty);
         auto* out = data.getOutputStream();
         ASSERT_NE (out, nullptr);
         out->write (payload.data(), payload.size());
@@ -136,7 +136,7 @@ TEST_F (DataFileTest, StoredFileHasTheLayoutAndReadsBack)
     EXPECT_EQ (readBytes (f), encipher (plainFile (firmwareKey, 0x00, payload), firmwareKey));
 
     {
-        DataFile data (f, firmwareKey, anySize);
+        DataFile data (f, firmwareKey, anyKind);
         EXPECT_EQ (payloadOf (data), payload);
         auto* in = data.getInputStream();
         ASSERT_NE (in, nullptr);
@@ -157,19 +157,19 @@ TEST_F (DataFileTest, RewritingReplacesThePayload)
 
     // A shorter write shortens the payload.
     store (f, presetKey, { 1, 2, 3 });
-    EXPECT_EQ (payloadOf (DataFile (f, presetKey, anySize)), (Bytes { 1, 2, 3 }));
+    EXPECT_EQ (payloadOf (DataFile (f, presetKey, anyKind)), (Bytes { 1, 2, 3 }));
 
     // Nothing reaches the disk before save(), whatever was written to the stream.
     {
-        DataFile data (f, presetKey, anySize);
+        DataFile data (f, presetKey, anyKind);
         ASSERT_NE (data.getOutputStream(), nullptr);
         data.getOutputStream()->write (Bytes (87, 0x77).data(), 87);
     }
-    EXPECT_EQ (payloadOf (DataFile (f, presetKey, anySize)), (Bytes { 1, 2, 3 }));
+    EXPECT_EQ (payloadOf (DataFile (f, presetKey, anyKind)), (Bytes { 1, 2, 3 }));
 
     // Asking for the stream, writing nothing and saving leaves the key and separator alone.
     {
-        DataFile data (f, presetKey, anySize);
+        DataFile data (f, presetKey, anyKind);
         ASSERT_NE (data.getOutputStream(), nullptr);
         EXPECT_EQ (data.getOutputStream(), data.getOutputStream());
         EXPECT_TRUE (data.save());
@@ -203,7 +203,7 @@ TEST_F (DataFileTest, LoadingFilesOnDisk)
         const auto f = folder.getChildFile ("case.qzf");
         writeBytes (f, c.fileBytes);
         {
-            DataFile data (f, firmwareKey, anySize);
+            DataFile data (f, firmwareKey, anyKind);
             if (c.loads)
             {
                 EXPECT_EQ (payloadOf (data), c.payload);
@@ -231,17 +231,17 @@ TEST_F (DataFileTest, AMissingFileIsNeverCreatedByALoad)
 {
     const auto f = folder.getChildFile ("a/b/new.preset");
     {
-        DataFile data (f, presetKey, anySize);
+        DataFile data (f, presetKey, anyKind);
         EXPECT_EQ (data.getInputStream(), nullptr);
         EXPECT_EQ (data.getOutputStream(), nullptr);
-        expectFailure (data.loadOutcome(), "Loading error", "The file \"" + f.getFullPathName() + "\" does not exist.");
+        expectFailure (data.loadOutcome(), "Loading error", "There is no file " + f.getFullPathName() + ".");
     }
     EXPECT_FALSE (f.exists());
     EXPECT_FALSE (folder.getChildFile ("a").exists());
 
     // A file about to be written starts empty; nothing is on disk until it is stored.
     {
-        DataFile data (f, presetKey, anySize, DataFile::IfMissing::startEmpty);
+        DataFile data (f, presetKey, anyKind, DataFile::IfMissing::startEmpty);
         ASSERT_NE (data.getInputStream(), nullptr);
         EXPECT_TRUE (data.getInputStream()->isExhausted());
         EXPECT_EQ (data.getSize(), 0);
@@ -253,7 +253,7 @@ TEST_F (DataFileTest, AMissingFileIsNeverCreatedByALoad)
     // Where it can't be written (a file stands where its folder should be).
     const auto blocked = f.getChildFile ("inside.preset");
     {
-        DataFile data (blocked, presetKey, anySize, DataFile::IfMissing::startEmpty);
+        DataFile data (blocked, presetKey, anyKind, DataFile::IfMissing::startEmpty);
         ASSERT_NE (data.getOutputStream(), nullptr);
         data.getOutputStream()->writeByte (1);
         expectFailure (data.save(), "Storing error", "Unable to open the data file.");
@@ -261,21 +261,22 @@ TEST_F (DataFileTest, AMissingFileIsNeverCreatedByALoad)
     EXPECT_FALSE (blocked.exists());
 }
 
-TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
+TEST_F (DataFileTest, AFileLargerThanItsKindIsRefused)
 {
     struct Case
     {
         const char* key;
-        juce::int64 largest, size;
+        FileKind kind;
+        juce::int64 size;
         bool loads;
     };
     const Case cases[] {
-        { presetKey, presetFileSize, presetFileSize, true },
-        { presetKey, presetFileSize, presetFileSize + 1, false },
-        { presetKey, presetFileSize, juce::int64 (2) << 30, false },
-        { firmwareKey, largestReleaseFile, largestReleaseFile, true },
-        { firmwareKey, largestReleaseFile, largestReleaseFile + 1, false },
-        { firmwareKey, largestReleaseFile, juce::int64 (5) << 30, false },
+        { presetKey, presetFileKind, presetFileSize, true },
+        { presetKey, presetFileKind, presetFileSize + 1, false },
+        { presetKey, presetFileKind, juce::int64 (2) << 30, false },
+        { firmwareKey, releaseFileKind, largestReleaseFile, true },
+        { firmwareKey, releaseFileKind, largestReleaseFile + 1, false },
+        { firmwareKey, releaseFileKind, juce::int64 (5) << 30, false },
     };
     EXPECT_EQ (presetFileSize, 114);
     EXPECT_EQ (largestReleaseFile, 24 + 1 + 512 * 1024);
@@ -288,7 +289,7 @@ TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
         writeBytes (f, encipher (plainFile (c.key, 0x00, { 1, 2, 3 }), c.key));
         ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
 
-        DataFile data (f, c.key, c.largest);
+        DataFile data (f, c.key, c.kind);
         if (c.loads)
         {
             EXPECT_EQ (data.getSize(), c.size - (juce::int64) std::strlen (c.key) - 1);
@@ -297,8 +298,8 @@ TEST_F (DataFileTest, AFileLargerThanItsKindIsRefusedUnread)
         }
         EXPECT_EQ (data.getInputStream(), nullptr);
         expectFailure (data.loadOutcome(), "Loading error",
-                       "The file \"" + f.getFullPathName() + "\" is too large: it holds " + juce::String (c.size)
-                           + " bytes, and a file of its kind holds at most " + juce::String (c.largest) + ".");
+                       f.getFullPathName() + " is too large for a " + c.kind.name + ": a " + c.kind.name
+                           + " holds at most " + juce::String ((juce::int64) c.kind.maxBytes) + " bytes.");
     }
 }
 
@@ -323,7 +324,7 @@ TEST_F (FailingStoreTest, DiskFullMidWrite)
 {
     const auto f = folder.getChildFile ("full.preset");
     expectOldFileKept (f, [&] {
-        DataFile data (f, presetKey, anySize);
+        DataFile data (f, presetKey, anyKind);
         EXPECT_NE (data.getOutputStream(), nullptr);
         data.getOutputStream()->write (Bytes (40000, 0x22).data(), 40000);
         const FileSizeLimit limit (1024);
@@ -336,7 +337,7 @@ TEST_F (FailingStoreTest, NoRoomForTheTemporaryFile)
     // The longest name the folder takes: the temporary name beside it is too long.
     const auto f = folder.getChildFile (juce::String::repeatedString ("p", 248) + ".preset");
     expectOldFileKept (f, [&] {
-        DataFile data (f, presetKey, anySize);
+        DataFile data (f, presetKey, anyKind);
         EXPECT_NE (data.getOutputStream(), nullptr);
         data.getOutputStream()->writeByte (1);
         return data.save();

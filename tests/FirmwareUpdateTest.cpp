@@ -181,7 +181,7 @@ TEST (FirmwareRelease, ShippedFileCarriesTheReleaseImage)
     {
         const auto file = shippedReleaseFile();
         ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
-        DataFile release (file, firmwareKey, largestReleaseFile);
+        DataFile release (file, firmwareKey, releaseFileKind);
         uint8_t version[4] = {};
         juce::String problem;
         ASSERT_NE (release.getData(), nullptr);
@@ -323,14 +323,14 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
         { "missing", [] (const juce::File&) {}, "Update error", "\"Quarzwell_Firmware_Release_V1.0.2.1.qzf\" was not found.\nIt is expected in " + folder },
         { "empty image",
           [] (const juce::File& f) {
-              DataFile empty (f, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+              DataFile empty (f, firmwareKey, releaseFileKind, DataFile::IfMissing::startEmpty);
               empty.getOutputStream();
               EXPECT_TRUE (empty.save());
           },
           "Update error", "holds no firmware" },
         { "preset key",
           [] (const juce::File& f) {
-              DataFile preset (f, presetKey, presetFileSize, DataFile::IfMissing::startEmpty);
+              DataFile preset (f, presetKey, presetFileKind, DataFile::IfMissing::startEmpty);
               preset.getOutputStream()->writeString ("not firmware");
               EXPECT_TRUE (preset.save());
           },
@@ -340,13 +340,13 @@ TEST_F (UpdateFlowTest, ReleaseFileProblemsLeaveTheInstrumentUntouched)
         { "2 GB, a hole behind a valid start",
           [] (const juce::File& f) {
               {
-                  DataFile release (f, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+                  DataFile release (f, firmwareKey, releaseFileKind, DataFile::IfMissing::startEmpty);
                   release.getOutputStream()->writeString ("firmware");
                   EXPECT_TRUE (release.save());
               }
               ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), off_t (2) << 30), 0);
           },
-          "Loading error", "is too large: it holds 2147483648 bytes, and a file of its kind holds at most 524313." },
+          "Loading error", "is too large for a firmware release file: a firmware release file holds at most 524313 bytes." },
     };
     for (const auto& c : cases)
     {
@@ -380,7 +380,7 @@ TEST_F (UpdateFlowTest, AFailedTransferNamesItsCause)
     installRelease();
     int chunks = 0;
     {
-        DataFile release (HWUpdater::releaseFile(), firmwareKey, largestReleaseFile);
+        DataFile release (HWUpdater::releaseFile(), firmwareKey, releaseFileKind);
         chunks = (release.getSize() + 27) / 28;
     }
     const juce::String ofAll = " of " + juce::String (chunks);

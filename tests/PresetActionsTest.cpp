@@ -80,10 +80,9 @@ TEST (PresetActions, SendingAFileThatIsNoPresetFileSendsNothing)
     };
     const Case cases[] {
         { notes, "Checking error", "This file is not an ulverin crypted firmware file." },
-        { missing, "Loading error", "The file \"" + missing.getFullPathName() + "\" does not exist." },
+        { missing, "Loading error", "There is no file " + missing.getFullPathName() + "." },
         { huge, "Loading error",
-          "The file \"" + huge.getFullPathName()
-              + "\" is too large: it holds 2147483648 bytes, and a file of its kind holds at most 114." },
+          huge.getFullPathName() + " is too large for a preset file: a preset file holds at most 114 bytes." },
     };
     for (auto& c : cases)
     {

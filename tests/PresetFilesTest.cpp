@@ -102,7 +102,7 @@ TEST (PresetFile, PayloadsOtherThanOnePresetAreRefusedWithAClearMessage)
     };
     for (const auto& c : { Case { 0, false, "0 of the 87 bytes" }, Case { 1, false, "1 of the 87 bytes" },
                            Case { 86, false, "86 of the 87 bytes" }, Case { 87, true, {} },
-                           Case { 88, false, "is too large: it holds 115 bytes, and a file of its kind holds at most 114." } })
+                           Case { 88, false, "is too large for a preset file: a preset file holds at most 114 bytes." } })
     {
         SCOPED_TRACE (c.payloadBytes);
         ScriptedDesk desk;
@@ -133,7 +133,7 @@ TEST (PresetFile, FilesThatAreNoPresetFilesAreNeitherLoadedNorOverwritten)
     // A keyed data file with the firmware key, and a file that is too short to be any.
     const auto firmware = desk.root.folder.getChildFile ("image.preset");
     {
-        DataFile data (firmware, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+        DataFile data (firmware, firmwareKey, releaseFileKind, DataFile::IfMissing::startEmpty);
         data.getOutputStream()->write (patternBytes (1, presetSize).data(), presetSize);
         ASSERT_TRUE (data.save());
     }

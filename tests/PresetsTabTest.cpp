@@ -1,6 +1,8 @@
 #include "ChooserTestSupport.h"
+#include "FileKinds.h"
 #include "FileSizeLimit.h"
 #include "GuiTestSupport.h"
+#include "OtherUser.h"
 #include "TestSupport.h"
 
 #include "app/GUIEditorWindow.h"
@@ -642,5 +644,129 @@ TEST_F (PresetsTabTest, SettingsBackedUpThenRestoredOntoAnInstrumentThatChanged)
     EXPECT_TRUE (boxes.shown().back().message.startsWith (notes.getFullPathName() + " is not a settings backup: line 2"))
         << boxes.shown().back().message;
     EXPECT_EQ (rig.instrument.receivedMessages().size(), received);
+    app.shutdown();
+}
+
+// The window's two file inputs, Import and Restore settings, against every
+// kind of thing a chooser can hand over: a good file is taken; anything else
+// is named in a box with why, and nothing is copied, changed or sent. A name
+// that is not UTF-8 text is no row here: a juce::File can't hold one, and the
+// choosers leave such names out before they reach the program.
+TEST_F (PresetsTabTest, ImportAndRestoreSettingsTakeOnlyAGoodFileOfItsKind)
+{
+    using file_kinds::Kind;
+    SimulatedRig rig;
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.getSession().isConnected());
+    auto& tab = openPresetsTab (app);
+
+    const auto presetFile = documents().getChildFile ("good.preset");
+    writePresetFile (presetFile, patternBytes (7));
+    const auto backupFile = documents().getChildFile ("good.txt");
+    boxes.planFileToSave (backupFile);
+    clickButton (app, tab.getBackUpSettingsButton());
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Back up settings :") == 2; }));
+    juce::MemoryBlock goodPreset, goodBackup;
+    ASSERT_TRUE (presetFile.loadFileAsData (goodPreset) && backupFile.loadFileAsData (goodBackup));
+
+    // What Import may change: the presets folder, name by name with its bytes.
+    auto presetsFolderNow = [] {
+        juce::StringArray listing;
+        for (const auto& f : presetsFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            listing.add (f.getFileName() + " " + juce::String (f.getSize()));
+        listing.sort (false);
+        return listing;
+    };
+
+    struct Input
+    {
+        const char* title;
+        juce::Button& button;
+        const juce::MemoryBlock& good;
+        const char* fileName;
+        const char* fileKind;
+        size_t maxBytes;
+        const char* emptyRefusal; // after the path
+        const char* refusedEnd;   // after the sentence, in the box
+    };
+    const Input inputs[] = {
+        { "Import presets :", tab.getImportButton(), goodPreset, "given.preset", "preset file", 114,
+          " is not a preset file.", "\nIt was not imported." },
+        { "Restore settings :", tab.getRestoreSettingsButton(), goodBackup, "given.txt", "settings backup", 64 * 1024,
+          " is not a settings backup: it does not hold receive-channel.", "" },
+    };
+    int row = 0;
+    for (const auto& input : inputs)
+        for (const auto kind : file_kinds::all)
+        {
+            if (kind == Kind::notUtf8Name)
+                continue;
+            SCOPED_TRACE (juce::String (input.title) + " " + file_kinds::nameOf (kind));
+            const bool import = juce::String (input.title) == "Import presets :";
+            const auto cell = documents().getChildFile ("cell " + juce::String (++row));
+            ASSERT_TRUE (cell.createDirectory().wasOk());
+            const auto path = file_kinds::pathFor (kind, cell, input.fileName);
+            ASSERT_TRUE (file_kinds::make (kind, path, input.good)) << std::strerror (errno);
+            const juce::File given (path);
+
+            const auto presetsBefore = presetsFolderNow();
+            const auto received = rig.instrument.receivedMessages().size();
+            const int boxesBefore = boxes.countTitled (input.title);
+            boxes.planFiles ({ given });
+            if (! import)
+                boxes.planOkCancel (true);
+            {
+                // Root reads whatever the permission bits say: the program's
+                // file reads are checked as nobody's for that row.
+                std::optional<other_user::ScopedFileAccess> asNobody;
+                if (kind == Kind::unreadable && geteuid() == 0)
+                    asNobody.emplace();
+                clickButton (app, input.button);
+                if (kind == Kind::good && import)
+                    ASSERT_TRUE (waitUntil ([&] { return presetsFolder().getChildFile (input.fileName).existsAsFile(); }));
+                else // the chooser and the refusal; a good backup: the chooser, the question and the report
+                    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled (input.title) == boxesBefore + (kind == Kind::good ? 3 : 2); }));
+            }
+
+            const auto box = boxes.shown().back();
+            if (kind == Kind::good)
+            {
+                if (import)
+                {
+                    EXPECT_EQ (boxes.countTitled (input.title), boxesBefore + 1) << "the chooser, and no box";
+                    EXPECT_EQ (decodePresetFile (presetsFolder().getChildFile (input.fileName)), patternBytes (7));
+                }
+                else
+                    EXPECT_EQ (box.icon, DialogIcon::information) << box.message;
+                continue;
+            }
+            const auto sentence = kind == Kind::empty
+                                      ? given.getFullPathName() + input.emptyRefusal
+                                      : file_kinds::refusal (kind, given.getFullPathName(), input.fileKind, input.maxBytes);
+            EXPECT_EQ (box.icon, DialogIcon::warning);
+            EXPECT_EQ (box.message, sentence + input.refusedEnd);
+            EXPECT_EQ (presetsFolderNow(), presetsBefore) << "nothing copied, nothing half-copied";
+            EXPECT_EQ (rig.instrument.receivedMessages().size(), received) << "nothing sent";
+        }
+
+    // Several chosen at once: the good one is copied, one box names each of
+    // the others and why. A 13-byte text named like a preset file is none.
+    const auto junk = documents().getChildFile ("junk.preset");
+    ASSERT_TRUE (junk.replaceWithText ("hello, world\n"));
+    const auto zero = documents().getChildFile ("zero.preset");
+    ASSERT_TRUE (file_kinds::make (Kind::device, zero.getFullPathName().toStdString(), {}));
+    const auto another = documents().getChildFile ("another.preset");
+    writePresetFile (another, patternBytes (8));
+    const int importsBefore = boxes.countTitled ("Import presets :");
+    boxes.planFiles ({ junk, another, zero });
+    clickButton (app, tab.getImportButton());
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Import presets :") == importsBefore + 2; }));
+    EXPECT_EQ (boxes.shown().back().message, "2 files were not imported:\n" + junk.getFullPathName()
+                                                 + " is not a preset file.\n" + zero.getFullPathName()
+                                                 + " is a character device, not a preset file.");
+    EXPECT_EQ (decodePresetFile (presetsFolder().getChildFile ("another.preset")), patternBytes (8));
+    EXPECT_FALSE (presetsFolder().getChildFile ("junk.preset").exists());
+    EXPECT_FALSE (presetsFolder().getChildFile ("zero.preset").exists());
     app.shutdown();
 }

@@ -19,7 +19,7 @@ inline bool writeRelease (const juce::File& file, const std::array<uint8_t, 4>& 
     auto image = FirmwareImage::make (version.data(), code.getData(), code.getSize());
     if (damaged)
         static_cast<uint8_t*> (image.getData())[image.getSize() / 2] ^= 0x10;
-    DataFile release (file, firmwareKey, largestReleaseFile, DataFile::IfMissing::startEmpty);
+    DataFile release (file, firmwareKey, releaseFileKind, DataFile::IfMissing::startEmpty);
     auto* out = release.getOutputStream();
     return out != nullptr && out->write (image.getData(), image.getSize()) && release.save();
 }

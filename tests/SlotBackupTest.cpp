@@ -326,12 +326,16 @@ TEST (SlotRestore, AFileThatIsNoPresetIsNamedAndTheOthersAreSent)
 
     const auto result = restoreSlots (*link.output, folder, { 4, 6 }, askThroughDialogs);
 
-    EXPECT_EQ (result.failed, juce::Array<int> ({ 5 }));
+    // The file's fault, not the instrument's: nothing was sent to slot 5.
+    EXPECT_TRUE (result.failed.isEmpty());
+    EXPECT_EQ (result.unusableFiles, juce::Array<int> ({ 5 }));
+    EXPECT_FALSE (result.allSucceeded());
     EXPECT_EQ (result.succeeded, juce::Array<int> ({ 4, 6 }));
     EXPECT_EQ (link.rig.instrument.presetInSlot (5), before);
     EXPECT_EQ (link.rig.instrument.presetInSlot (6), patternPreset (6));
     EXPECT_EQ (result.slotProblems, juce::StringArray ("Slot 5: This file is not an ulverin crypted firmware file."));
     const auto summary = result.summary (false, folder, { 4, 6 });
-    EXPECT_TRUE (summary.contains ("Slot 5 could not be stored")) << summary;
+    EXPECT_TRUE (summary.contains ("Slot 5 kept its preset: its file can't be used.")) << summary;
+    EXPECT_FALSE (summary.contains ("could not be stored")) << summary;
     EXPECT_TRUE (summary.endsWith ("Slot 5: This file is not an ulverin crypted firmware file.")) << summary;
 }
