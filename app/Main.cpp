@@ -4,6 +4,7 @@
 #include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
 #include "device/Diagnostics.h"
+#include "platform/MidiSystem.h"
 #include "platform/StrictText.h"
 #include "platform/WindowDialogs.h"
 #include "platform/XDisplayCheck.h"
@@ -21,6 +22,8 @@ SingleInstanceChannel* instanceChannel = nullptr;
 
 juce::JUCEApplicationBase* createApplication()
 {
+    // The ports are listed every second: a missing sequencer is told in a box, not on every listing.
+    quietenMidiSystemErrors();
     ports = installPortsFromEnvironment();
     static WindowDialogs windowDialogs (&panel_look::get());
     setDialogs (&windowDialogs);

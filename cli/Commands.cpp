@@ -40,7 +40,7 @@ ExitCode Commands::choosePorts (const juce::String& port)
     chosenPort = port;
     if (port.isEmpty())
     {
-        HWDetector::setSearch (HWDetector::searchAllOutputsAtOnce);
+        HWDetector::setSearch ({}); // the search of every output
         return ExitCode::done;
     }
     const auto lookup = HWDetector::findPortPair (port);
@@ -49,8 +49,12 @@ ExitCode Commands::choosePorts (const juce::String& port)
                                           + lookup.ambiguous.joinIntoString (", ")
                                           + "; give more of the name, or the number.");
     if (! lookup.pair)
+    {
+        if (const auto problem = unreachableMidiSystem (midiPorts()); problem.isNotEmpty())
+            return fail (ExitCode::noMidiSystem, problem);
         return fail (ExitCode::usage, "There is no MIDI output named, numbered or at the address \"" + port
                                           + "\" with an input of the same name; \"quarzwell list\" shows the ports.");
+    }
     // Looked up again at every search: an instrument that restarts (into its
     // boot loader and back) may come back at another place in the lists.
     HWDetector::setSearch ([port] {
@@ -63,6 +67,8 @@ ExitCode Commands::choosePorts (const juce::String& port)
 
 ExitCode Commands::notFound()
 {
+    if (const auto problem = unreachableMidiSystem (midiPorts()); problem.isNotEmpty())
+        return fail (ExitCode::noMidiSystem, problem);
     return fail (ExitCode::instrumentNotFound, chosenPort.isEmpty()
                                                    ? juce::String ("No Quarzwell answered on any MIDI port.")
                                                    : "No Quarzwell answered on the port \"" + chosenPort + "\".");

@@ -24,6 +24,7 @@ enum class ExitCode
     instrumentFailed = 3,   // it did not answer, or did not take what was sent
     fileProblem = 4,        // a file missing, unreadable, unwritable or not of its kind
     notConfirmed = 5,       // a question was declined, or no one could be asked
+    noMidiSystem = 6,       // the computer's MIDI system can't be reached
     interrupted = 130,      // Ctrl-C (SIGINT) during a firmware update
     terminated = 143        // SIGTERM during a firmware update
 };
@@ -75,6 +76,8 @@ private:
     void tell (const Outcome& outcome);
 
     ExitCode connect (InstrumentLink& link);
+    // No instrument answered: told, with what is wrong when the computer's
+    // MIDI system can't be reached at all.
     ExitCode notFound();
     ExitCode readSettings (InstrumentLink& link, const std::vector<const SettingInfo*>& which, AllSettings& values);
     // Sends each value, then reads every one back: a set is never answered.

@@ -31,6 +31,9 @@ juce::var portJson (int index, const juce::String& name, const juce::String& add
 ExitCode Commands::listPorts (bool asJson)
 {
     auto& ports = midiPorts();
+    // No ports, and none could be: say why rather than list "(none)".
+    if (const auto problem = unreachableMidiSystem (ports); problem.isNotEmpty())
+        return fail (ExitCode::noMidiSystem, problem);
     struct Listing
     {
         const char* key;

@@ -6,6 +6,7 @@
 #include "device/SettingsText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
+#include "platform/MidiSystem.h"
 #include "platform/StrictText.h"
 #include "presets/SlotBackup.h"
 #include "sim/PortsFromEnvironment.h"
@@ -13,7 +14,6 @@
 #include <CLI/CLI.hpp>
 #include <juce_events/juce_events.h>
 
-#include <alsa/asoundlib.h>
 #include <unistd.h>
 
 #include <climits>
@@ -30,15 +30,13 @@ const char* const exitCodesHelp = "Exit codes:\n"
                                   "  3  the instrument did not answer, or did not take what was sent\n"
                                   "  4  a file is missing, unreadable, unwritable or not of its kind\n"
                                   "  5  a question was declined, or could not be asked (no terminal, no --yes)\n"
+                                  "  6  the computer's MIDI system can't be reached (no ALSA sequencer: load\n"
+                                  "     snd-seq; or no permission to open it: join the group audio)\n"
                                   "  130, 143  a firmware update was interrupted by Ctrl-C (SIGINT) or SIGTERM\n"
                                   "\n"
                                   "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
                                   "system's MIDI ports (\"quarzwell-sim --help\" lists its options).\n"
                                   "More in \"man quarzwell\".";
-
-// On a machine without the ALSA sequencer every port listing makes ALSA print
-// an error line; the tool then simply lists no system ports.
-void quietAlsaError (const char*, int, const char*, int, const char*, ...) {}
 
 // The file a path argument names; nothing when the path is relative and the
 // working folder's own path is not text. The arguments were checked already.
@@ -237,7 +235,7 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "%s\n", line.toRawUTF8());
     });
     if (! verbose)
-        snd_lib_error_set_handler (quietAlsaError);
+        quietenMidiSystemErrors();
     auto* results = stdout;
 
     // A message manager on this thread, as in the window program (waits run

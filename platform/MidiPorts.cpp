@@ -94,7 +94,7 @@ public:
     bool isOpen() const { return opened->input != nullptr; }
     void start() override { opened->relay->setDelivering (true); }
     void stop() override { opened->relay->setDelivering (false); }
-    juce::String getName() const override { return opened->input->getName(); }
+    juce::String getName() const override { return SystemMidiPorts::nameFromSystem (opened->input->getName()); }
 
 private:
     std::unique_ptr<JuceInput> opened = std::make_unique<JuceInput>();
@@ -105,7 +105,7 @@ class SystemOutput final : public MidiOutputPort
 public:
     explicit SystemOutput (std::unique_ptr<juce::MidiOutput> out) : output (std::move (out)) {}
     void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
-    juce::String getName() const override { return output->getName(); }
+    juce::String getName() const override { return SystemMidiPorts::nameFromSystem (output->getName()); }
 
 private:
     std::unique_ptr<juce::MidiOutput> output;
@@ -202,6 +202,19 @@ std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput (int index)
     if (output == nullptr)
         return nullptr;
     return std::make_unique<SystemOutput> (std::move (output));
+}
+
+MidiSystemState SystemMidiPorts::reach()
+{
+    return sequencerDevice.isEmpty() ? midiSystemState() : midiSystemStateAt (sequencerDevice);
+}
+
+juce::String unreachableMidiSystem (MidiPortSystem& ports)
+{
+    const auto reach = ports.reach();
+    if (reach.isReachable() || ! ports.getInputNames().isEmpty() || ! ports.getOutputNames().isEmpty())
+        return {};
+    return reach.sentence;
 }
 
 //==============================================================================
@@ -453,6 +466,12 @@ std::unique_ptr<MidiOutputPort> CombinedMidiPorts::openOutput (int index)
 {
     const int firstCount = first.getOutputNames().size();
     return index < firstCount ? first.openOutput (index) : second.openOutput (index - firstCount);
+}
+
+MidiSystemState CombinedMidiPorts::reach()
+{
+    const auto firstReach = first.reach();
+    return firstReach.isReachable() ? second.reach() : firstReach;
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "device/Settings.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
+#include "platform/MidiSystem.h"
 #include "platform/Places.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
@@ -173,6 +174,12 @@ protected:
     }
 
     ToolRun withoutSimulator (std::vector<juce::String> args) { return run (std::move (args), nullptr); }
+
+    // Where no instrument is plugged in: the code for "not found", or the one
+    // for a MIDI system that can't be reached (as on this machine).
+    static int notFoundWithoutSimulator() { return midiSystemState().isReachable() ? 2 : 6; }
+    // The same for a listing of the ports.
+    static int listedWithoutSimulator() { return midiSystemState().isReachable() ? 0 : 6; }
 
     std::vector<TracedMessage> traced (const juce::String& direction) const
     {
@@ -353,10 +360,35 @@ TEST_F (CliTest, ListsTheSimulatorOnlyWhenAskedForAndNamesABadOptionOnce)
     EXPECT_FALSE (withoutSimulator ({ "list" }).out.contains ("Quarzwell Simulator"));
 
     const auto bad = withSimulator ({ "list" }, "colour=red");
-    EXPECT_EQ (bad.exitCode, 0);
+    EXPECT_EQ (bad.exitCode, listedWithoutSimulator());
     EXPECT_FALSE (bad.out.contains ("Quarzwell Simulator"));
     EXPECT_EQ (bad.err.indexOf ("colour"), bad.err.lastIndexOf ("colour")) << bad.err;
     EXPECT_TRUE (bad.err.contains ("Unknown simulator option \"colour\"")) << bad.err;
+}
+
+// This machine has no ALSA sequencer; one that has it lists its ports.
+TEST_F (CliTest, WithoutAMidiSystemItSaysWhatToDoAndExitsWithItsOwnCode)
+{
+    if (midiSystemState().isReachable())
+        GTEST_SKIP() << "the computer's MIDI system can be reached here";
+    for (auto* command : { "list", "detect", "get", "list --json" })
+    {
+        SCOPED_TRACE (command);
+        std::vector<juce::String> args;
+        for (auto& word : juce::StringArray::fromTokens (command, false))
+            args.push_back (word);
+        const auto result = withoutSimulator (args);
+        EXPECT_EQ (result.exitCode, 6);
+        EXPECT_TRUE (result.err.startsWith ("quarzwell: The computer's MIDI system can't be reached: there is no ALSA "
+                                            "sequencer (/dev/snd/seq). Load its kernel module with \"sudo modprobe snd-seq\""))
+            << result.err;
+        EXPECT_FALSE (result.out.contains ("(none)")) << result.out;
+        EXPECT_FALSE (result.err.contains ("No Quarzwell answered"));
+    }
+    // The simulated instrument is found all the same.
+    const auto simulated = withSimulator ({ "get", "note-priority" });
+    EXPECT_EQ (simulated.exitCode, 0) << simulated.err;
+    EXPECT_EQ (simulated.out, "note-priority=0 (Last)\n");
 }
 
 TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
@@ -368,11 +400,11 @@ TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
 
     const auto setting = simulator().toStdString() + "," + overlong;
     const auto badSetting = runWithBytes ({ "list" }, &setting);
-    EXPECT_EQ (badSetting.exitCode, 0) << badSetting.err;
+    EXPECT_EQ (badSetting.exitCode, listedWithoutSimulator()) << badSetting.err;
     EXPECT_TRUE (badSetting.err.contains ("QUARZWELL_SIMULATOR: The value is not UTF-8 text. The simulated "
                                           "instrument is not listed."))
         << badSetting.err;
-    EXPECT_TRUE (badSetting.out.contains ("MIDI outputs:"));
+    EXPECT_EQ (badSetting.out.contains ("MIDI outputs:"), midiSystemState().isReachable());
     EXPECT_FALSE (badSetting.out.contains ("Quarzwell Simulator"));
 
     const auto goodSetting = simulator().toStdString();
@@ -419,7 +451,7 @@ TEST_F (CliTest, DetectsTheInstrumentItsFirmwareAndItsBootLoader)
         EXPECT_TRUE (silent.err.contains ("No Quarzwell answered on any MIDI port.")) << silent.err;
         EXPECT_TRUE (silent.out.isEmpty());
     }
-    EXPECT_EQ (withoutSimulator ({ "detect" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "detect" }).exitCode, notFoundWithoutSimulator());
 }
 
 TEST_F (CliTest, GetsSettingsAsTextAndAsJson)
@@ -454,7 +486,7 @@ TEST_F (CliTest, GetFailsClearly)
     EXPECT_TRUE (unknown.err.contains ("arpeggiator-hold"));
     EXPECT_TRUE (traced ("in").empty()); // refused before the instrument was asked anything
 
-    EXPECT_EQ (withoutSimulator ({ "get" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "get" }).exitCode, notFoundWithoutSimulator());
     const auto inBootLoader = withSimulator ({ "get" }, "bootloader");
     EXPECT_EQ (inBootLoader.exitCode, 2);
     EXPECT_TRUE (inBootLoader.err.contains ("The Quarzwell waits in its boot loader")) << inBootLoader.err;
@@ -529,7 +561,7 @@ TEST_F (CliTest, SetReportsAnInstrumentThatDoesNotAnswer)
     const auto r = withSimulator ({ "set", "legato-mode=0" }, "no-reply");
     EXPECT_EQ (r.exitCode, 3);
     EXPECT_TRUE (r.err.contains ("did not answer the request for legato-mode")) << r.err;
-    EXPECT_EQ (withoutSimulator ({ "set", "legato-mode=0" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "set", "legato-mode=0" }).exitCode, notFoundWithoutSimulator());
 }
 
 TEST_F (CliTest, BackupRestoredOntoAnInstrumentWhoseSettingsDiffer)
@@ -1083,8 +1115,8 @@ TEST_F (CliTest, PresetTransfersThatFailSayWhyAndChangeNothing)
                                          + "\" after the upload: the instrument did not store it."))
         << notStored.err;
 
-    EXPECT_EQ (withoutSimulator ({ "preset", "push", file.getFullPathName(), "6" }).exitCode, 2);
-    EXPECT_EQ (withoutSimulator ({ "preset", "pull", "6", target.getFullPathName() }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "preset", "push", file.getFullPathName(), "6" }).exitCode, notFoundWithoutSimulator());
+    EXPECT_EQ (withoutSimulator ({ "preset", "pull", "6", target.getFullPathName() }).exitCode, notFoundWithoutSimulator());
 }
 
 //==============================================================================
@@ -1401,7 +1433,7 @@ TEST_F (CliTest, FirmwareUpdateStopsClearly)
     EXPECT_TRUE (unconfirmed.err.contains ("--yes")) << unconfirmed.err;
     EXPECT_TRUE (sentWithCommand (0x00).empty());
 
-    EXPECT_EQ (withoutSimulator ({ "firmware", "update", "--yes" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "firmware", "update", "--yes" }).exitCode, notFoundWithoutSimulator());
 
     trace.deleteFile();
     const auto stopped = withSimulator ({ "firmware", "update", "--yes" }, "bootloader,bl-stop-after=40");
