@@ -11,17 +11,6 @@
 
 namespace
 {
-// A name typed for a fetched preset: a plain file name in the presets folder.
-bool isPlainFileName (const juce::String& name)
-{
-    if (name.isEmpty() || name.length() > 200 || name == "." || name == ".." || name.containsAnyOf ("/\\"))
-        return false;
-    for (auto c : name)
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    return true;
-}
-
 std::unique_ptr<juce::TextButton> makeButton (juce::Component& parent, juce::Button::Listener& listener,
                                               const juce::String& text)
 {
@@ -319,20 +308,20 @@ void GUIPresetsTab::fetchFromSlot()
 {
     const int slot = chosenSlot();
     const auto typed = nameEditor->getText().trim();
-    const auto name = typed.isEmpty() ? slotFileName (slot) : withPresetExtension (typed);
-    if (! isPlainFileName (name))
-    {
-        dialogs().showMessage (DialogIcon::warning, "Fetch from slot :",
-                               "\"" + typed + "\" can't be the name of a preset file: use a name without / or \\, "
-                                   "control characters or more than 200 characters.");
-        return;
-    }
+    if (typed.isNotEmpty())
+        if (const auto problem = presetNameProblem (typed); problem.isNotEmpty())
+        {
+            dialogs().showMessage (DialogIcon::warning, "Fetch from slot :", problem);
+            return;
+        }
 
     const auto folder = presetsFolder();
-    const auto file = folder.getChildFile (name);
+    const auto file = presetFileIn (folder, typed.isEmpty() ? slotFileName (slot) : typed);
     if (file.exists()
         && ! dialogs().showOkCancel (DialogIcon::question, "Overwrite preset :",
-                                     "Are you sure to overwrite the previous preset ?"))
+                                     "A preset named \"" + presetNameOf (file)
+                                         + "\" exists already. Replace it with the preset of slot "
+                                         + juce::String (slot) + "?"))
         return;
     if (! folder.createDirectory())
     {

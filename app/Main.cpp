@@ -4,6 +4,7 @@
 #include "SlotProgressWindow.h"
 #include "UpdateWindow.h"
 #include "device/Diagnostics.h"
+#include "platform/MidiSystem.h"
 #include "platform/StrictText.h"
 #include "platform/WineRepaints.h"
 #include "platform/WindowDialogs.h"
@@ -22,6 +23,8 @@ SingleInstanceChannel* instanceChannel = nullptr;
 
 juce::JUCEApplicationBase* createApplication()
 {
+    // The ports are listed every second: a missing sequencer is told in a box, not on every listing.
+    quietenMidiSystemErrors();
     ports = installPortsFromEnvironment();
     static WindowDialogs windowDialogs (&panel_look::get());
     setDialogs (&windowDialogs);

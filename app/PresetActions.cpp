@@ -51,7 +51,7 @@ bool runPresetAction (const Action& action, MidiOutputPort* instrumentOutput, co
             break;
         case Kind::sendPreset:
             if (instrumentOutput != nullptr && action.number.has_value())
-                showOutcome (sendPresetFromFile (*instrumentOutput, action.file(), *action.number));
+                showOutcome (sendPresetFromFile (*instrumentOutput, action.file(), *action.number, true));
             break;
         case Kind::backUpSlots:
         case Kind::restoreSlots:

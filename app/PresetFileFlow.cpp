@@ -53,17 +53,55 @@ void exportPresets (const juce::StringArray& paths)
     copyPresetFilesInto (files, folder, "Export presets :", "exported");
 }
 
+namespace
+{
+juce::String quotedName (const juce::File& file)
+{
+    return "\"" + presetNameOf (file) + "\"";
+}
+
+// Where a deleted file goes, as the desktop names it.
+const char* const trashName =
+#if JUCE_WINDOWS
+    "the Recycle Bin";
+#else
+    "the Trash";
+#endif
+
+// A copy through a temporary file beside the target: a preset that the user
+// agreed to replace is either the copy or left as it was.
+bool copyWhole (const juce::File& source, const juce::File& target)
+{
+    juce::TemporaryFile temporary (target);
+    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
 void deletePresets (const juce::StringArray& paths)
 {
-    if (! dialogs().showOkCancel (DialogIcon::question, "Delete presets :", "Are you sure to delete these presets ?"))
+    juce::Array<juce::File> files;
+    for (const auto& path : paths)
+        if (const auto file = presetFileAt (path); file != juce::File())
+            files.add (file);
+    if (files.isEmpty())
         return;
 
-    for (const auto& path : paths)
-    {
-        const auto file = presetFileAt (path);
-        if (file != juce::File())
-            moveFileToTrash (file);
-    }
+    const auto question = files.size() == 1
+                              ? "Are you sure to delete the preset " + quotedName (files[0]) + "? It goes to "
+                                    + trashName + ", from where the file manager can bring it back."
+                              : "Are you sure to delete these " + juce::String (files.size()) + " presets? They go to "
+                                    + trashName + ", from where the file manager can bring them back.";
+    if (! dialogs().showOkCancel (DialogIcon::question, "Delete presets :", question))
+        return;
+
+    juce::StringArray kept;
+    for (const auto& file : files)
+        if (! moveFileToTrash (file))
+            kept.add (quotedName (file));
+    if (! kept.isEmpty())
+        dialogs().showMessage (DialogIcon::warning, "Delete presets :",
+                               "Unable to move " + kept.joinIntoString (", ") + " to " + trashName
+                                   + (kept.size() == 1 ? ": the file stays where it was." : ": the files stay where they were."));
 }
 
 void copyOrRenamePreset (const juce::String& path, bool copy)
@@ -72,27 +110,54 @@ void copyOrRenamePreset (const juce::String& path, bool copy)
     if (file == juce::File())
         return;
 
-    auto name = file.getFileName();
+    const juce::String title (copy ? "Copy preset :" : "Rename preset :");
+    const auto prompt = (copy ? "Name of the copy of " : "New name of ") + quotedName (file) + ":";
+    auto name = presetNameOf (file);
     juce::File target;
     for (;;)
     {
-        // However the name dialog is closed, its text is taken.
-        dialogs().askForName (copy ? "Copy preset :" : "Rename preset :", {}, name);
-        target = juce::File (withPresetExtension (file.getParentDirectory().getFullPathName() + "/" + name));
-        if (! target.existsAsFile())
+        // Cancel, Escape and the window's close button change nothing.
+        if (! dialogs().askForName (title, prompt, name))
+            return;
+        if (const auto problem = presetNameProblem (name); problem.isNotEmpty())
+        {
+            dialogs().showMessage (DialogIcon::warning, title, problem);
+            continue;
+        }
+        target = presetFileIn (file.getParentDirectory(), name.trim());
+        if (target.getFullPathName() == file.getFullPathName())
+        {
+            if (! copy)
+                return; // the name it has: there is nothing to rename
+            dialogs().showMessage (DialogIcon::information, title,
+                                   "A copy needs a name of its own: " + quotedName (file) + " is the preset it copies.");
+            continue;
+        }
+        if (target.isDirectory())
+        {
+            dialogs().showMessage (DialogIcon::warning, title,
+                                   quotedName (target) + " is the name of a folder there: choose another name.");
+            continue;
+        }
+        // The file itself under a name that differs in case only, where the
+        // system does not tell cases apart, is no other preset.
+        if (! target.existsAsFile() || target == file)
             break;
 
-        const auto answer = dialogs().showYesNoCancel (DialogIcon::question, "Overwrite preset :",
-                                                       "Are you sure to overwrite the previous preset ?");
+        const auto answer = dialogs().showYesNoCancel (
+            DialogIcon::question, "Overwrite preset :",
+            "A preset named " + quotedName (target) + " exists already. Replace it with "
+                + (copy ? "a copy of " + quotedName (file) : quotedName (file) + ", renamed")
+                + "? No lets you choose another name.");
         if (answer == Dialogs::yes)
             break;
         if (answer == Dialogs::cancel)
             return;
     }
 
-    // Onto itself: left alone. Otherwise an existing target goes first.
-    if (copy)
-        file.copyFileTo (target);
-    else
-        file.moveFileTo (target);
+    if (! (copy ? copyWhole (file, target) : file.moveFileTo (target)))
+        dialogs().showMessage (DialogIcon::warning, title,
+                               (copy ? "Unable to copy " : "Unable to rename ") + quotedName (file) + " to "
+                                   + quotedName (target) + " in " + file.getParentDirectory().getFullPathName()
+                                   + ": is the folder read-only, or the disk full?");
 }

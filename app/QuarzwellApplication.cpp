@@ -82,6 +82,7 @@ void quarzwellEditorApplication::shutdown()
     // the instance rather than handing over to a program that is going.
     if (instanceChannel != nullptr)
         instanceChannel->stop();
+    session->stopWatching();
     session->disconnect();
 }
 

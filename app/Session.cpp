@@ -8,6 +8,7 @@
 #include "device/Wait.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Dialogs.h"
+#include "platform/MidiPorts.h"
 #include "presets/PresetTransfer.h"
 
 namespace
@@ -16,6 +17,10 @@ const char* const noInstrumentTitle = "No instrument found";
 
 juce::String retryQuestion()
 {
+    // Without the computer's MIDI system no cable or switch would help: say
+    // what is wrong with it and what to do instead.
+    if (const auto problem = unreachableMidiSystem (midiPorts()); problem.isNotEmpty())
+        return problem + "\n\nDo you want to retry ?";
     return juce::StringArray { "The software was not able to find a Quarzwell connected to the computer.",
                                "Please make sure:",
                                "1. The USB connection is correctly set between Quarzwell and your computer.",
@@ -49,17 +54,42 @@ const Setting readingOrder[] = { Setting::receiveChannel,     Setting::transmitC
 } // namespace
 
 // Every message of the instrument goes on to the preset transfers too.
-Session::Session (MainAppWindow& w) : window (w), link (dispatchToLivePresets) {}
+Session::Session (MainAppWindow& w) : window (w), link (dispatchToLivePresets), portWatcher (*this) {}
 
 Session::~Session() = default;
 
 void Session::start()
 {
-    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
-    connect();
-    if (! isConnected())
-        return;
+    {
+        const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
+        connect();
+        if (isConnected())
+            readOrOfferUpdate();
+    }
+    // Whatever the start found, the instrument may come or go from now on.
+    portWatcher.start();
+}
 
+void Session::stopWatching()
+{
+    portWatcher.stop();
+}
+
+void Session::connectToNewPorts (const juce::StringArray& knownOutputs)
+{
+    const juce::ScopedValueSetter<bool> exchange (exchangeRunning, true);
+    // Ports that are not the instrument's come and go too: nothing is said.
+    if (openLink (knownOutputs))
+        readOrOfferUpdate();
+}
+
+bool Session::isIdle() const
+{
+    return ! exchangeRunning && actionsUnderWay == 0 && ! closing;
+}
+
+void Session::readOrOfferUpdate()
+{
     const auto v = link.firmwareVersion();
     if (HWUpdater::isFirmwareOutdated (v[0], v[1], v[2], v[3]))
     {
@@ -107,9 +137,9 @@ void Session::connect()
     }
 }
 
-bool Session::openLink()
+bool Session::openLink (const juce::StringArray& knownOutputs)
 {
-    if (! link.connect())
+    if (! link.connect (InstrumentLink::Target::firmware, knownOutputs))
         return false;
     window.setConnected (true);
     const auto v = link.firmwareVersion();
@@ -297,6 +327,7 @@ void Session::restoreControl (const Action& droppedAction)
 //==============================================================================
 void Session::dispatch (const Action& action)
 {
+    const juce::ScopedValueSetter<int> underWay (actionsUnderWay, actionsUnderWay + 1);
     // One exchange at a time. An action can arrive inside another's wait, as
     // the message loop runs there; a second exchange would close or share the
     // link under the first, whose get would then take another request's reply

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Actions.h"
+#include "app/PortWatcher.h"
 #include "device/InstrumentLink.h"
 
 #include <juce_core/juce_core.h>
@@ -22,8 +23,19 @@ public:
     ~Session();
 
     // At start: connects, checks the firmware (offering the update when it is
-    // outdated), and reads the settings of an instrument that runs a current one.
+    // outdated), and reads the settings of an instrument that runs a current
+    // one. Then watches the ports for the instrument coming and going.
     void start();
+    // The program is ending: the ports are no longer watched.
+    void stopWatching();
+
+    // New ports have appeared (outputs other than `knownOutputs`): when one of
+    // them is the instrument's, connects and goes on as at start, without a
+    // box when none is.
+    void connectToNewPorts (const juce::StringArray& knownOutputs);
+    // No exchange, no action and no close under way: the ports' coming and
+    // going may be acted on.
+    bool isIdle() const;
 
     // Carries out one action from the window. One exchange at a time: an
     // action that holds the link is refused while another runs. The gate: a
@@ -53,9 +65,11 @@ public:
     bool isClosing() const { return closing; }
 
 private:
-    // One detection for the instrument running its firmware; true with the
-    // link open and the window told.
-    bool openLink();
+    // One detection for the instrument running its firmware, leaving
+    // `knownOutputs` unasked; true with the link open and the window told.
+    bool openLink (const juce::StringArray& knownOutputs = {});
+    // Just connected: offers the update of an outdated firmware, or reads the settings.
+    void readOrOfferUpdate();
     // The update itself, then the connect that follows it.
     void updateFirmware();
     // After a whole transfer: finds the instrument again and tells the user
@@ -75,7 +89,9 @@ private:
     MainAppWindow& window;
     InstrumentLink link;
     bool exchangeRunning = false;
+    int actionsUnderWay = 0; // dispatches in progress, nested in each other's waits and boxes
     bool closing = false;
     // Each setting as last read from the instrument or sent to it.
     std::array<std::optional<uint8_t>, 9> knownValues;
+    PortWatcher portWatcher;
 };

@@ -113,3 +113,70 @@ void ProgramAgainstMinimalWindow (benchmark::State& state)
 } // namespace
 
 BENCHMARK (ProgramAgainstMinimalWindow)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// Milliseconds from the program's start until the last of the nine gets of the
+// connect-time read reached the simulated instrument, behind `throughPorts`
+// silent port pairs listed before it; negative when that did not happen.
+double startToSettingsMs (int throughPorts)
+{
+    const auto trace = juce::File::createTempFile ("trace.log");
+    const auto variable = ("QUARZWELL_SIMULATOR=trace=" + trace.getFullPathName() + ",through-ports="
+                           + juce::String (throughPorts)).toStdString();
+    const std::string program = QUARZWELL_PROGRAM;
+    char* argv[] = { const_cast<char*> ("env"), const_cast<char*> (variable.c_str()),
+                     const_cast<char*> (program.c_str()), nullptr };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, "env", nullptr, nullptr, argv, environ) != 0)
+        return -1;
+
+    double ms = -1;
+    while (juce::Time::getMillisecondCounterHiRes() - start < 30000 && waitpid (pid, nullptr, WNOHANG) == 0)
+    {
+        if (trace.loadFileAsString().contains (" in F0 00 22 51 04 01 08 00 14 F7"))
+        {
+            ms = juce::Time::getMillisecondCounterHiRes() - start;
+            break;
+        }
+        juce::Thread::sleep (2);
+    }
+    kill (pid, SIGTERM);
+    waitpid (pid, nullptr, 0);
+    trace.deleteFile();
+    return ms;
+}
+
+// The window's search asks every output at once: behind three silent ports
+// (as ALSA's "Midi Through") the settings come about as soon as behind none.
+// "ratio" is the time behind three over the time behind none.
+void WindowStartToSettingsBehindSilentPorts (benchmark::State& state)
+{
+    double none = 0, three = 0; // the sums over the iterations
+    bool noneFirst = true; // by turns: the first start of all runs from a cold cache
+    for (auto _ : state)
+    {
+        double withNone = 0, withThree = 0;
+        if (noneFirst)
+            withNone = startToSettingsMs (0), withThree = startToSettingsMs (3);
+        else
+            withThree = startToSettingsMs (3), withNone = startToSettingsMs (0);
+        noneFirst = ! noneFirst;
+        if (withNone <= 0 || withThree <= 0)
+        {
+            state.SkipWithError ("the program did not read the settings");
+            return;
+        }
+        none += withNone;
+        three += withThree;
+    }
+    none /= (double) state.iterations();
+    three /= (double) state.iterations();
+    state.counters["no_silent_ports_ms"] = none;
+    state.counters["three_silent_ports_ms"] = three;
+    state.counters["ratio"] = three / none;
+}
+} // namespace
+
+BENCHMARK (WindowStartToSettingsBehindSilentPorts)->Iterations (4)->Unit (benchmark::kMillisecond);

@@ -35,22 +35,31 @@ void Commands::tell (const Outcome& outcome)
 }
 
 //==============================================================================
-ExitCode Commands::choosePorts (const juce::String& nameOrIndex)
+ExitCode Commands::choosePorts (const juce::String& port)
 {
-    chosenPort = nameOrIndex;
-    if (nameOrIndex.isEmpty())
+    chosenPort = port;
+    if (port.isEmpty())
     {
-        HWDetector::setSearch (HWDetector::searchAllOutputsAtOnce);
+        HWDetector::setSearch ({}); // the search of every output
         return ExitCode::done;
     }
-    if (! HWDetector::findPortPair (nameOrIndex))
-        return fail (ExitCode::usage, "There is no MIDI output named or numbered \"" + nameOrIndex
+    const auto lookup = HWDetector::findPortPair (port);
+    if (! lookup.ambiguous.isEmpty())
+        return fail (ExitCode::usage, "\"" + port + "\" is part of the names of several MIDI outputs: "
+                                          + lookup.ambiguous.joinIntoString (", ")
+                                          + "; give more of the name, or the number.");
+    if (! lookup.pair)
+    {
+        if (const auto problem = unreachableMidiSystem (midiPorts()); problem.isNotEmpty())
+            return fail (ExitCode::noMidiSystem, problem);
+        return fail (ExitCode::usage, "There is no MIDI output named, numbered or at the address \"" + port
                                           + "\" with an input of the same name; \"quarzwell list\" shows the ports.");
+    }
     // Looked up again at every search: an instrument that restarts (into its
     // boot loader and back) may come back at another place in the lists.
-    HWDetector::setSearch ([nameOrIndex] {
+    HWDetector::setSearch ([port] {
         deviceState().instrumentFound = false;
-        if (auto pair = HWDetector::findPortPair (nameOrIndex))
+        if (auto pair = HWDetector::findPortPair (port).pair)
             HWDetector::askPortPair (pair->input, pair->output);
     });
     return ExitCode::done;
@@ -58,6 +67,8 @@ ExitCode Commands::choosePorts (const juce::String& nameOrIndex)
 
 ExitCode Commands::notFound()
 {
+    if (const auto problem = unreachableMidiSystem (midiPorts()); problem.isNotEmpty())
+        return fail (ExitCode::noMidiSystem, problem);
     return fail (ExitCode::instrumentNotFound, chosenPort.isEmpty()
                                                    ? juce::String ("No Quarzwell answered on any MIDI port.")
                                                    : "No Quarzwell answered on the port \"" + chosenPort + "\".");
@@ -79,6 +90,24 @@ ExitCode Commands::connect (InstrumentLink& link)
 
 
 //==============================================================================
+ExitCode Commands::notOfItsKind (const juce::File& file, const Outcome& loaded, const juce::String& kind)
+{
+    const auto path = file.getFullPathName();
+    if (loaded.sentence.contains (path))
+        return fail (ExitCode::fileProblem, loaded.sentence);
+    // The reader's check of the file's key found another kind of file.
+    if (loaded.title == "Checking error")
+        return fail (ExitCode::fileProblem, path + " is not a " + kind + ".");
+    return fail (ExitCode::fileProblem, path + ": " + loaded.sentence);
+}
+
+ExitCode Commands::folderExistsFor (const juce::File& file)
+{
+    if (file.getParentDirectory().isDirectory())
+        return ExitCode::done;
+    return fail (ExitCode::fileProblem, "The folder " + file.getParentDirectory().getFullPathName() + " does not exist.");
+}
+
 ExitCode Commands::mayReplace (const juce::File& file, const juce::String& title, const juce::String& question)
 {
     if (file.isDirectory())
@@ -92,9 +121,8 @@ ExitCode Commands::mayReplace (const juce::File& file, const juce::String& title
 
 ExitCode Commands::writeWhole (const juce::File& file, const juce::String& text)
 {
-    if (! file.getParentDirectory().isDirectory())
-        return fail (ExitCode::fileProblem, "The folder " + file.getParentDirectory().getFullPathName()
-                                                + " does not exist.");
+    if (auto code = folderExistsFor (file); code != ExitCode::done)
+        return code;
     juce::TemporaryFile temporary (file);
     if (! temporary.getFile().replaceWithText (text, false, false, "\n") || ! temporary.overwriteTargetFileWithTemporary())
         return fail (ExitCode::fileProblem, "Unable to write " + file.getFullPathName() + ".");

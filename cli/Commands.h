@@ -24,6 +24,7 @@ enum class ExitCode
     instrumentFailed = 3,   // it did not answer, or did not take what was sent
     fileProblem = 4,        // a file missing, unreadable, unwritable or not of its kind
     notConfirmed = 5,       // a question was declined, or no one could be asked
+    noMidiSystem = 6,       // the computer's MIDI system can't be reached
     interrupted = 130,      // Ctrl-C (SIGINT) during a firmware update
     terminated = 143        // SIGTERM during a firmware update
 };
@@ -39,9 +40,10 @@ public:
     Commands (std::FILE* results, ConsoleDialogs& dialogs);
 
     // How the instrument is looked for: all outputs at once, or only the port
-    // pair named by `nameOrIndex` when it is not empty (a usage error when no
-    // such pair is listed).
-    ExitCode choosePorts (const juce::String& nameOrIndex);
+    // pair that `port` names when it is not empty: by number, name, ALSA
+    // address or a part of a name (a usage error when no such pair is
+    // listed, or the part is in several names).
+    ExitCode choosePorts (const juce::String& port);
 
     ExitCode listPorts (bool asJson);
     ExitCode detect (bool asJson);
@@ -74,11 +76,19 @@ private:
     void tell (const Outcome& outcome);
 
     ExitCode connect (InstrumentLink& link);
+    // No instrument answered: told, with what is wrong when the computer's
+    // MIDI system can't be reached at all.
     ExitCode notFound();
     ExitCode readSettings (InstrumentLink& link, const std::vector<const SettingInfo*>& which, AllSettings& values);
     // Sends each value, then reads every one back: a set is never answered.
     ExitCode writeSettings (InstrumentLink& link, const std::vector<SettingValue>& values);
 
+    // A file that did not load as its kind, in one sentence: the reader's own
+    // when it names the file, else which file is not of the kind.
+    ExitCode notOfItsKind (const juce::File& file, const Outcome& loaded, const juce::String& kind);
+
+    // Done when the folder that would hold `file` exists; said otherwise.
+    ExitCode folderExistsFor (const juce::File& file);
     // Asks before an existing file is replaced; done when it may be written.
     ExitCode mayReplace (const juce::File& file, const juce::String& title, const juce::String& question);
     // Writes through a temporary file, so the file is whole or untouched.

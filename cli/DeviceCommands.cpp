@@ -16,11 +16,13 @@
 
 namespace
 {
-juce::var portJson (int index, const juce::String& name)
+juce::var portJson (int index, const juce::String& name, const juce::String& address = {})
 {
     auto* port = new juce::DynamicObject();
     port->setProperty ("index", index);
     port->setProperty ("name", name);
+    if (address.isNotEmpty())
+        port->setProperty ("address", address);
     return juce::var (port);
 }
 } // namespace
@@ -28,29 +30,40 @@ juce::var portJson (int index, const juce::String& name)
 ExitCode Commands::listPorts (bool asJson)
 {
     auto& ports = midiPorts();
+    // No ports, and none could be: say why rather than list "(none)".
+    if (const auto problem = unreachableMidiSystem (ports); problem.isNotEmpty())
+        return fail (ExitCode::noMidiSystem, problem);
+    struct Listing
+    {
+        const char* key;
+        const char* heading;
+        juce::StringArray names, addresses;
+    };
+    const Listing listings[] { { "inputs", "MIDI inputs:", ports.getInputNames(), ports.getInputAddresses() },
+                               { "outputs", "MIDI outputs:", ports.getOutputNames(), ports.getOutputAddresses() } };
     if (asJson)
     {
         auto* object = new juce::DynamicObject();
         const juce::var json (object);
-        for (auto [key, names] : { std::pair { "inputs", ports.getInputNames() },
-                                   std::pair { "outputs", ports.getOutputNames() } })
+        for (auto& listing : listings)
         {
             juce::Array<juce::var> list;
-            for (int i = 0; i < names.size(); ++i)
-                list.add (portJson (i, names[i]));
-            object->setProperty (key, list);
+            for (int i = 0; i < listing.names.size(); ++i)
+                list.add (portJson (i, listing.names[i], listing.addresses[i]));
+            object->setProperty (listing.key, list);
         }
         print (juce::JSON::toString (json));
         return ExitCode::done;
     }
-    for (auto [heading, names] : { std::pair { "MIDI inputs:", ports.getInputNames() },
-                                   std::pair { "MIDI outputs:", ports.getOutputNames() } })
+    // An address (ALSA's client:port) in brackets after the name.
+    for (auto& listing : listings)
     {
-        print (heading);
-        if (names.isEmpty())
+        print (listing.heading);
+        if (listing.names.isEmpty())
             print ("  (none)");
-        for (int i = 0; i < names.size(); ++i)
-            print ("  " + juce::String (i) + ": " + names[i]);
+        for (int i = 0; i < listing.names.size(); ++i)
+            print ("  " + juce::String (i) + ": " + listing.names[i]
+                   + (listing.addresses[i].isEmpty() ? juce::String() : "  [" + listing.addresses[i] + "]"));
     }
     return ExitCode::done;
 }
@@ -190,7 +203,7 @@ ExitCode Commands::monitor (bool raw)
     }
     reportSensing (juce::Time::getMillisecondCounterHiRes());
 
-    print ("Stopped: " + juce::String (received) + " messages from the instrument.");
+    print ("Stopped: " + juce::String (received) + (received == 1 ? " message" : " messages") + " from the instrument.");
     return ExitCode::done;
 }
 

@@ -26,10 +26,7 @@ ExitCode Commands::openRelease (const juce::File& file, std::unique_ptr<DataFile
     // larger file stops one byte past it.
     release = std::make_unique<DataFile> (file, firmwareKey, releaseFileKind);
     if (release->getInputStream() == nullptr)
-    {
-        tell (release->loadOutcome());
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a firmware release file.");
-    }
+        return notOfItsKind (file, release->loadOutcome(), "firmware release file");
     if (release->getSize() == 0)
         return fail (ExitCode::fileProblem, file.getFullPathName() + " holds no firmware image.");
     return ExitCode::done;

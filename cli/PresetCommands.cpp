@@ -13,10 +13,7 @@
 ExitCode Commands::loadPreset (const juce::File& file, Preset& preset)
 {
     if (const auto loaded = loadFromFile (preset, file); ! loaded)
-    {
-        tell (loaded); // missing, no regular file, too large, of another kind, incomplete
-        return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a valid preset file.");
-    }
+        return notOfItsKind (file, loaded, "valid preset file"); // missing, a folder, too large, of another kind, incomplete
     return ExitCode::done;
 }
 
@@ -52,16 +49,16 @@ ExitCode Commands::pullPreset (int slot, const juce::File& file)
     // Everything about the file is settled before the instrument is asked.
     if (file.isDirectory())
         return fail (ExitCode::fileProblem, file.getFullPathName() + " is a folder, not a file.");
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        return fail (ExitCode::fileProblem, "The folder " + folder.getFullPathName() + " does not exist.");
-    if (! folder.hasWriteAccess() || (file.exists() && ! file.hasWriteAccess()))
+    if (auto code = folderExistsFor (file); code != ExitCode::done)
+        return code;
+    if (! file.getParentDirectory().hasWriteAccess() || (file.exists() && ! file.hasWriteAccess()))
         return fail (ExitCode::fileProblem, "Unable to write " + file.getFullPathName() + ".");
     if (file.exists())
     {
         Preset existing;
-        if (auto code = loadPreset (file, existing); code != ExitCode::done)
-            return fail (code, file.getFullPathName() + " was left as it was.");
+        if (! loadFromFile (existing, file))
+            return fail (ExitCode::fileProblem, file.getFullPathName() + " is not a preset file, so it is not "
+                                                    "replaced: it was left as it was.");
         if (consoleDialogs.showYesNoCancel (DialogIcon::question, "Overwrite preset :",
                                             "Are you sure to overwrite the previous preset ?")
             != Dialogs::yes)
@@ -94,27 +91,16 @@ ExitCode Commands::pushPreset (const juce::File& file, int slot, bool verify)
     InstrumentLink link { dispatchToLivePresets };
     if (auto code = connect (link); code != ExitCode::done)
         return code;
-    // After a failed upload no store command went out.
-    if (const auto sent = sendPresetFromFile (*link.getOutput(), file, (uint8_t) slot); ! sent)
+    // After a failed upload no store command went out; the store is never
+    // answered, so --verify reads the slot back.
+    if (const auto sent = sendPresetFromFile (*link.getOutput(), file, (uint8_t) slot, verify); ! sent)
     {
         tell (sent);
         return ExitCode::instrumentFailed;
     }
-
-    if (verify)
-    {
-        // The store command is never answered: read the slot back.
-        setDumpSlot (*link.getOutput(), (uint8_t) slot);
-        Preset stored;
-        if (! stored.receiveFromInstrument (*link.getOutput()))
-            return fail (ExitCode::instrumentFailed,
-                         "The instrument did not send slot " + juce::String (slot) + " back for the check.");
-        if (stored.getBlock() != preset.getBlock())
-            return fail (ExitCode::instrumentFailed, "Slot " + juce::String (slot) + " does not hold the preset of "
-                                                         + file.getFullPathName() + " after the upload.");
-        print ("Slot " + juce::String (slot) + " was read back: it holds the preset of the file.");
-    }
     print ("The preset of " + file.getFullPathName() + " is stored in slot " + juce::String (slot) + ".");
+    if (verify)
+        print ("Slot " + juce::String (slot) + " was read back: it holds the preset of the file.");
     return ExitCode::done;
 }
 

@@ -125,10 +125,15 @@ ExitCode Commands::setSettings (const std::vector<std::string>& assignments)
 
 ExitCode Commands::backupSettings (const std::optional<juce::File>& file)
 {
+    // Everything about the file is settled before the instrument is asked.
     if (file)
+    {
+        if (auto code = folderExistsFor (*file); code != ExitCode::done)
+            return code;
         if (auto code = mayReplace (*file, "Overwrite file", file->getFullPathName() + " exists already. Replace it?");
             code != ExitCode::done)
             return code;
+    }
 
     InstrumentLink link;
     AllSettings values {};

@@ -7,6 +7,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "platform/Console.h"
 #include "platform/ConsoleDialogs.h"
+#include "platform/MidiSystem.h"
 #include "platform/StrictText.h"
 #include "presets/SlotBackup.h"
 #include "sim/PortsFromEnvironment.h"
@@ -26,10 +27,13 @@ const char* const exitCodesHelp = "Exit codes:\n"
                                   "  3  the instrument did not answer, or did not take what was sent\n"
                                   "  4  a file is missing, unreadable, unwritable or not of its kind\n"
                                   "  5  a question was declined, or could not be asked (no terminal, no --yes)\n"
+                                  "  6  the computer's MIDI system can't be reached (no ALSA sequencer: load\n"
+                                  "     snd-seq; or no permission to open it: join the group audio)\n"
                                   "  130, 143  a firmware update was interrupted by Ctrl-C (SIGINT) or SIGTERM\n"
                                   "\n"
                                   "With QUARZWELL_SIMULATOR set, a simulated instrument is listed after the\n"
-                                  "system's MIDI ports (see the README for its options).";
+                                  "system's MIDI ports (\"quarzwell-sim --help\" lists its options).\n"
+                                  "More in \"man quarzwell\".";
 
 // The file a path argument names; nothing when the path is relative and the
 // working folder's own path is not text. The arguments were checked already.
@@ -46,6 +50,30 @@ std::optional<juce::File> fileArgument (const std::string& path)
     return folder->getChildFile (*text);
 }
 
+// The command whose arguments were being read: "quarzwell preset push".
+std::string commandOf (const CLI::App& app)
+{
+    for (auto* sub : app.get_subcommands())
+        return app.get_name() + " " + commandOf (*sub);
+    return app.get_name();
+}
+
+// A parse error in one line with the tool's prefix, and where help is.
+std::string parseFailure (const CLI::App* app, const CLI::Error& error)
+{
+    return "quarzwell: " + std::string (error.what()) + " (\"" + commandOf (*app) + " --help\" tells more).\n";
+}
+
+// A whole number written in decimal, from 0 to `largest`: as everywhere in
+// the tool, leading zeros are allowed and "010" is ten (CLI11 would read it
+// as octal, and "0x10" as hexadecimal).
+std::optional<int> numberArgument (const std::string& text, int largest)
+{
+    const auto read = textFromOutside (text);
+    const auto number = read ? decimalNumber (*read) : std::nullopt;
+    return number && *number <= largest ? number : std::nullopt;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -56,6 +84,7 @@ int main (int argc, char** argv)
                    "quarzwell" };
     app.set_version_flag ("--version", std::string ("quarzwell " QUARZWELL_VERSION));
     app.footer (exitCodesHelp);
+    app.failure_message (parseFailure); // before the subcommands, which take it over
     app.require_subcommand (1);
     app.fallthrough(); // --yes and --verbose may also follow the subcommand
 
@@ -64,8 +93,8 @@ int main (int argc, char** argv)
     app.add_flag ("-y,--yes", assumeYes, "Answer yes to every question (needed when the input is not a terminal)");
     app.add_flag ("-v,--verbose", verbose, "Show the detection's diagnostic lines on the standard error");
     app.add_option ("-p,--port", port,
-                    "Talk to the instrument on this MIDI output (a name or a number, as \"list\" shows them) and "
-                    "the input of the same name, without searching the others");
+                    "Talk to the instrument on this MIDI output (its number, name or address as \"list\" shows "
+                    "them, or a part of its name) and the input of the same name, without searching the others");
 
     bool asJson = false;
     auto* list = app.add_subcommand ("list", "List the MIDI inputs and outputs");
@@ -95,15 +124,15 @@ int main (int argc, char** argv)
 
     auto* preset = app.add_subcommand ("preset", "Move presets between the instrument's slots and preset files");
     preset->require_subcommand (1);
-    int slot = 0;
+    std::string slotText;
     std::string presetPath;
     bool verify = false;
     auto* pull = preset->add_subcommand ("pull", "Save the preset of a slot in a preset file");
-    pull->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, slotCount - 1));
+    pull->add_option ("SLOT", slotText, "The slot, 0 to 127")->required();
     pull->add_option ("FILE", presetPath, "The preset file to write (asks before replacing one)")->required();
     auto* push = preset->add_subcommand ("push", "Store the preset of a preset file in a slot");
     push->add_option ("FILE", presetPath, "The preset file")->required();
-    push->add_option ("SLOT", slot, "The slot, 0 to 127")->required()->check (CLI::Range (0, slotCount - 1));
+    push->add_option ("SLOT", slotText, "The slot, 0 to 127")->required();
     push->add_flag ("--verify", verify, "Read the slot back and compare it with the file");
     auto* show = preset->add_subcommand ("show", "Print the 87 bytes of a preset file");
     show->add_option ("FILE", presetPath, "The preset file")->required();
@@ -129,10 +158,10 @@ int main (int argc, char** argv)
     checkRelease->add_option ("FILE", releasePath, releaseHelp);
     auto* update = firmware->add_subcommand ("update", "Send the firmware of a release file to the instrument");
     update->add_option ("FILE", releasePath, releaseHelp);
-    int restartWait = 30;
-    update->add_option ("--restart-wait", restartWait,
-                        "Seconds to wait after the transfer for the Quarzwell to run its new firmware (default 30)")
-        ->check (CLI::Range (0, 600));
+    std::string restartWaitText = "30";
+    update->add_option ("--restart-wait", restartWaitText,
+                        "Seconds to wait after the transfer for the Quarzwell to run its new firmware, 0 to 600 "
+                        "(default 30)");
 
     bool raw = false;
     auto* monitor = app.add_subcommand ("monitor", "Print every message from the instrument, one line each, until "
@@ -160,13 +189,36 @@ int main (int argc, char** argv)
         return app.exit (error) == 0 ? 0 : (int) ExitCode::usage;
     }
 
+    // Numbers are read here, as the tool reads every number.
+    const auto slot = numberArgument (slotText, slotCount - 1);
+    if ((*pull || *push) && ! slot)
+    {
+        std::fprintf (stderr, "quarzwell: \"%s\" is no slot: give a number from 0 to 127.\n", slotText.c_str());
+        return (int) ExitCode::usage;
+    }
+    const auto restartWait = numberArgument (restartWaitText, 600);
+    if (*update && ! restartWait)
+    {
+        std::fprintf (stderr, "quarzwell: \"%s\" is no time to wait: give a number of seconds from 0 to 600.\n",
+                      restartWaitText.c_str());
+        return (int) ExitCode::usage;
+    }
+
     // Only the chosen command's path is set.
     juce::File file;
     for (auto* path : { &backupPath, &restorePath, &presetPath, &releasePath })
     {
-        // "-" stands for the standard output (backup) or input (restore).
-        if (path->empty() || *path == "-")
+        if (path->empty())
             continue;
+        // "-" stands for the standard output (backup) or input (restore).
+        if (*path == "-")
+        {
+            if (path == &backupPath || path == &restorePath)
+                continue;
+            std::fprintf (stderr, "quarzwell: \"-\" names no file here: only backup and restore take it, for the "
+                                  "standard output and input.\n");
+            return (int) ExitCode::usage;
+        }
         const auto named = fileArgument (*path);
         if (! named)
         {
@@ -183,7 +235,7 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "%s\n", line.toRawUTF8());
     });
     if (! verbose)
-        console::quietSystemMidiErrors();
+        quietenMidiSystemErrors();
     auto* results = stdout;
 
     // A message manager on this thread, as in the window program (waits run
@@ -210,9 +262,9 @@ int main (int argc, char** argv)
         if (*restore)
             return commands.restoreSettings (restorePath == "-" ? std::nullopt : std::optional (file));
         if (*pull)
-            return commands.pullPreset (slot, file);
+            return commands.pullPreset (*slot, file);
         if (*push)
-            return commands.pushPreset (file, slot, verify);
+            return commands.pushPreset (file, *slot, verify);
         if (*show)
             return commands.showPreset (file);
         if (*checkPreset)
@@ -222,7 +274,7 @@ int main (int argc, char** argv)
         if (*monitor)
             return commands.monitor (raw);
         const auto release = releasePath.empty() ? HWUpdater::releaseFile() : file;
-        return *update ? commands.updateFirmware (release, restartWait) : commands.checkFirmware (release);
+        return *update ? commands.updateFirmware (release, *restartWait) : commands.checkFirmware (release);
     };
     auto code = commands.choosePorts (textFromOutside (port).value_or (juce::String()));
     if (code == ExitCode::done)

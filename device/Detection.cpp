@@ -2,10 +2,11 @@
 
 #include "DeviceState.h"
 #include "Diagnostics.h"
+#include "PortSearch.h"
 #include "SysEx.h"
 #include "Timing.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace HWDetector
@@ -45,36 +46,63 @@ void MidiCallback::handleIncomingMidiMessage (MidiInputPort* source, const juce:
     if (message.getRawDataSize() < 17 || d[4] != 0x02)
         return;
 
-    auto& state = deviceState();
-    const bool matches = std::memcmp (d + 5, manufacturerId, 3) == 0 && d[8] == state.familyCode[0]
-                         && d[9] == state.familyCode[1] && d[10] == state.memberCode[0]
-                         && d[11] == state.memberCode[1];
-    if (matches)
-        ++matchingReplies; // counted even when it comes too late to be taken
-    if (identityReceived.load (std::memory_order_acquire))
-        return;
-
     diagnose ("Device family member2 : " + juce::String ((int) d[11]) + " !");
+    const auto& state = deviceState();
+    if (std::memcmp (d + 5, manufacturerId, 3) != 0 || d[8] != state.familyCode[0] || d[9] != state.familyCode[1]
+        || d[10] != state.memberCode[0] || d[11] != state.memberCode[1])
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++matching;
+        if (d[2] == expectedDeviceId || d[2] == 127)
+            accepted.push_back ({ source, { d[12], d[13], d[14], d[15] } });
+    }
+    arrived.notify_all();
+}
 
-    if (matches)
-    {
-        replyDeviceId = d[2];
-        replyInput = source;
-        state.storeFirmwareVersion (d + 12);
-    }
-    else
-    {
-        replyDeviceId = 255;
-    }
-    identityReceived.store (true, std::memory_order_release);
+int MidiCallback::matchingReplies() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return matching;
+}
+
+int MidiCallback::acceptedReplies (MidiInputPort* input) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return (int) std::count_if (accepted.begin(), accepted.end(),
+                                [input] (const Reply& r) { return input == nullptr || r.input == input; });
+}
+
+std::optional<MidiCallback::Reply> MidiCallback::waitForAccepted (MidiInputPort* input, int count, int waitMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    std::optional<Reply> reply;
+    arrived.wait_for (lock, std::chrono::milliseconds (waitMs), [&] {
+        reply = acceptedAfter (input, count);
+        return reply.has_value();
+    });
+    return reply;
+}
+
+std::optional<MidiCallback::Reply> MidiCallback::acceptedAfter (MidiInputPort* input, int count) const
+{
+    for (auto& reply : accepted)
+        if ((input == nullptr || reply.input == input) && count-- == 0)
+            return reply;
+    return std::nullopt;
 }
 
 //==============================================================================
-DetectionRun::DetectionRun()
+DetectionRun::DetectionRun (const juce::StringArray& knownOutputs)
 {
     auto& ports = midiPorts();
     outputNames = ports.getOutputNames();
     inputNames = ports.getInputNames();
+    outputsToAsk = unknownPorts (knownOutputs, outputNames);
+
+    auto& state = deviceState();
+    state.searchedOutputs = outputNames;
+    ++state.searches;
 
     for (int n = 0; n < inputNames.size(); ++n)
     {
@@ -99,107 +127,99 @@ DetectionRun::~DetectionRun()
 
 void DetectionRun::run (const std::function<void (double)>& setProgress)
 {
-    auto& state = deviceState();
-    const int numOutputs = outputNames.size();
-    const double step = numOutputs > 0 ? 1.0 / (5.0 * numOutputs) : 0.0;
-    double progress = 0.0;
-    setProgress (progress);
-    state.instrumentFound = false;
+    deviceState().instrumentFound = false;
+    setProgress (0.0);
 
-    for (int i = 0; i < numOutputs; ++i)
-    {
-        auto output = midiPorts().openOutput (i);
-        if (output == nullptr)
-        {
-            progress += 5 * step;
-            setProgress (progress);
-            continue;
-        }
+    std::vector<OpenedOutput> outputs;
+    for (int index : outputsToAsk)
+        if (auto output = midiPorts().openOutput (index))
+            outputs.push_back ({ index, std::move (output) });
+    if (outputs.empty() || openedInputs.empty())
+        return;
 
-        replyCallback.identityReceived = false;
-        // An Identity Reply names no request: a late reply to a request on an
-        // earlier output would look like this output's answer. At most `owed`
-        // such replies can still come.
-        const int mark = replyCallback.matchingReplies;
-        const int owed = requestsSent - mark;
-
-        for (int t = 0; t < 5; ++t)
-        {
-            ask (*output);
-
-            for (int slice = 0; slice < 10; ++slice)
-            {
-                juce::Thread::sleep (linkTiming().detectionSleep);
-                if (replyCallback.identityReceived.load (std::memory_order_acquire))
-                    break;
-            }
-
-            if (! replyCallback.identityReceived.load (std::memory_order_acquire))
-            {
-                progress += step;
-                setProgress (progress);
-                // Set, not cleared: the next try ends after its first slice and is
-                // judged by the device id already stored (255 when none came).
-                replyCallback.identityReceived = true;
-                continue;
-            }
-
-            const uint8_t deviceId = replyCallback.replyDeviceId;
-            if (deviceId == 255)
-            {
-                progress += (5 - t) * step;
-                setProgress (progress);
-                break;
-            }
-
-            if (deviceId == expectedDeviceId || deviceId == 127)
-            {
-                if (owed > 0 && ! confirm (*output, mark, owed))
-                {
-                    // Only late replies to other outputs: this output's device is not the instrument.
-                    progress += (5 - t) * step;
-                    setProgress (progress);
-                    break;
-                }
-                auto* source = replyCallback.replyInput.load();
-                for (auto& opened : openedInputs)
-                    if (opened.input.get() == source)
-                        state.inputDeviceIndex = opened.deviceIndex;
-                state.outputDeviceIndex = i;
-                state.instrumentFound = true;
-                return;
-            }
-            // Another device id: taken but not accepted; the next try decides again.
-        }
-    }
-}
-
-void DetectionRun::ask (MidiOutputPort& output)
-{
-    sendIdentityRequest (output);
-    ++requestsSent;
-}
-
-bool DetectionRun::confirm (MidiOutputPort& output, int mark, int owed)
-{
-    // Each wait is bounded as a try's is; a device that answers does so at once.
-    constexpr int pollMs = 2;
-    const int waitMs = 10 * linkTiming().detectionSleep;
-    auto repliesSinceMark = [&] { return replyCallback.matchingReplies.load() - mark; };
-
-    while (repliesSinceMark() <= owed)
-    {
-        const int before = repliesSinceMark();
+    // Every output at once: a silent one costs no more than the others.
+    // The outputs stay open to the end: closing one may drop what it has not sent.
+    requestsLeft = triesPerOutput * (int) outputs.size();
+    for (auto& output : outputs)
         ask (output);
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
-        while (repliesSinceMark() == before)
+
+    const int sliceMs = linkTiming().detectionSleep;
+    std::optional<MidiCallback::Reply> first;
+    for (int slice = 1; slice <= slicesPerTry && ! first; ++slice)
+        if (! (first = replyCallback.waitForAccepted (nullptr, 0, sliceMs)))
+            setProgress ((double) slice / slicesPerTry);
+    if (! first)
+        return;
+
+    // One output asked, every request answered once: the reply is its own.
+    if (outputs.size() == 1 && replyCallback.matchingReplies() == requestsSent)
+        return found (first->input, outputs.front(), *first);
+
+    for (auto* candidate : candidatesFor (first->input, outputs))
+    {
+        MidiCallback::Reply taken {};
+        if (confirm (*candidate, first->input, taken))
+            return found (first->input, *candidate, taken);
+        if (requestsLeft == 0)
+            return;
+    }
+}
+
+void DetectionRun::ask (OpenedOutput& output)
+{
+    sendIdentityRequest (*output.output);
+    ++requestsSent;
+    --requestsLeft;
+}
+
+std::vector<DetectionRun::OpenedOutput*> DetectionRun::candidatesFor (MidiInputPort* input,
+                                                                      std::vector<OpenedOutput>& outputs)
+{
+    int inputIndex = -1;
+    for (auto& opened : openedInputs)
+        if (opened.input.get() == input)
+            inputIndex = opened.deviceIndex;
+    const int sameName = inputIndex < 0 ? -1
+                                        : indexOfName (outputNames, inputNames[inputIndex], rankOfName (inputNames, inputIndex));
+
+    std::vector<OpenedOutput*> candidates;
+    for (auto& output : outputs)
+        candidates.insert (output.deviceIndex == sameName ? candidates.begin() : candidates.end(), &output);
+    return candidates;
+}
+
+bool DetectionRun::confirm (OpenedOutput& output, MidiInputPort* input, MidiCallback::Reply& taken)
+{
+    // Each request still unanswered may yet bring one reply, late, on any input.
+    const int mark = replyCallback.acceptedReplies (input);
+    const int owed = std::max (0, requestsSent - replyCallback.matchingReplies());
+    const int waitMs = slicesPerTry * linkTiming().detectionSleep;
+
+    while (requestsLeft > 0)
+    {
+        const int before = replyCallback.acceptedReplies (input);
+        ask (output);
+        const auto reply = replyCallback.waitForAccepted (input, before, waitMs);
+        if (! reply)
+            return false;
+        if (replyCallback.acceptedReplies (input) - mark > owed)
         {
-            if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
-                return false;
-            juce::Thread::sleep (pollMs);
+            taken = *reply;
+            return true;
         }
     }
-    return true;
+    return false;
+}
+
+void DetectionRun::found (MidiInputPort* input, const OpenedOutput& output, const MidiCallback::Reply& reply)
+{
+    auto& state = deviceState();
+    for (auto& opened : openedInputs)
+        if (opened.input.get() == input)
+            state.inputDeviceIndex = opened.deviceIndex;
+    state.outputDeviceIndex = output.deviceIndex;
+    state.storeFirmwareVersion (reply.version.data());
+    state.instrumentFound = true;
 }
 
 //==============================================================================
@@ -210,15 +230,7 @@ Presenter& presenter()
     static Presenter p;
     return p;
 }
-} // namespace
 
-void setPresenter (Presenter p)
-{
-    presenter() = std::move (p);
-}
-
-namespace
-{
 Search& search()
 {
     static Search s;
@@ -226,16 +238,21 @@ Search& search()
 }
 } // namespace
 
+void setPresenter (Presenter p)
+{
+    presenter() = std::move (p);
+}
+
 void setSearch (Search s)
 {
     search() = std::move (s);
 }
 
-void detect()
+void detect (const juce::StringArray& knownOutputs)
 {
     if (search())
         return search()();
-    DetectionRun run;
+    DetectionRun run (knownOutputs);
     if (presenter())
         presenter() (run);
     else

@@ -24,14 +24,14 @@ void sendSysEx (MidiOutputPort& output, const SysExBuffer& message)
 }
 
 bool openInstrumentPorts (MidiInputPortCallback* callback, std::unique_ptr<MidiInputPort>& input,
-                          std::unique_ptr<MidiOutputPort>& output)
+                          std::unique_ptr<MidiOutputPort>& output, const juce::StringArray& knownOutputs)
 {
     auto& state = deviceState();
     const juce::ScopedLock lock (state.detectionLock);
 
     input.reset();
     output.reset();
-    HWDetector::detect();
+    HWDetector::detect (knownOutputs);
     if (! state.instrumentFound)
         return false;
 

@@ -9,11 +9,12 @@
 // an empty buffer (a message that could not be built) sends nothing.
 void sendSysEx (MidiOutputPort& output, const SysExBuffer& message);
 
-// Detects the instrument (holding detectionLock) and opens its port pair: the
-// input with the given callback, started. False, with nothing open, when no
-// instrument answered or either port of the pair would not open.
+// Detects the instrument (holding detectionLock), leaving `knownOutputs`
+// unasked, and opens its port pair: the input with the given callback,
+// started. False, with nothing open, when no instrument answered or either
+// port of the pair would not open.
 bool openInstrumentPorts (MidiInputPortCallback* callback, std::unique_ptr<MidiInputPort>& input,
-                          std::unique_ptr<MidiOutputPort>& output);
+                          std::unique_ptr<MidiOutputPort>& output, const juce::StringArray& knownOutputs = {});
 
 // Sends a request and waits for the reply that carries `expectedCommand` at
 // byte 8, running the message loop in slices meanwhile. The caller holds

@@ -16,6 +16,11 @@ struct DeviceState
     std::atomic<bool> instrumentFound { false };
     juce::CriticalSection detectionLock; // one detect-and-open at a time
 
+    // The outputs listed when the last search began, and the number of
+    // searches so far: what a watcher of the port lists compares with.
+    juce::StringArray searchedOutputs;
+    int searches = 0;
+
     // Bytes 12 to 15 of the Identity Reply that matched. Written on a MIDI
     // input thread, read on others: through these two only.
     void storeFirmwareVersion (const uint8_t* bytes);

@@ -12,12 +12,12 @@ InstrumentLink::~InstrumentLink()
     disconnect();
 }
 
-bool InstrumentLink::connect (Target target)
+bool InstrumentLink::connect (Target target, const juce::StringArray& knownOutputs)
 {
     disconnect();
     HWDetector::setIdentityFamily (0x04, 0x00);
     HWDetector::setIdentityMember (0x01, target == Target::firmware ? 0x01 : 0x03);
-    if (! openInstrumentPorts (this, input, output))
+    if (! openInstrumentPorts (this, input, output, knownOutputs))
         return false;
     // Nothing has been heard on the new input yet: the opening counts as the
     // first sign of life.

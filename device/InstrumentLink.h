@@ -30,15 +30,16 @@ public:
     explicit InstrumentLink (Listener listener = {});
     ~InstrumentLink() override;
 
-    // Runs one detection; true with the pair open. The opening counts as the
-    // first sign of life.
-    bool connect (Target target = Target::firmware);
+    // Runs one detection, leaving `knownOutputs` unasked; true with the pair
+    // open. The opening counts as the first sign of life.
+    bool connect (Target target = Target::firmware, const juce::StringArray& knownOutputs = {});
     void disconnect();
 
     bool isConnected() const { return output != nullptr; }
     // Null while the link is closed.
     MidiOutputPort* getOutput() const { return output.get(); }
     juce::String getInputName() const { return input != nullptr ? input->getName() : juce::String(); }
+    juce::String getOutputName() const { return output != nullptr ? output->getName() : juce::String(); }
     // "input 0 "Name", output 0 "Name""
     juce::String describePorts() const;
     // The four version bytes of the identity reply that the last detection took.

@@ -20,10 +20,9 @@ juce::String normalised (const juce::String& meaning)
 
 bool parseNumber (const juce::String& text, int& value)
 {
-    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
-        return false;
-    value = text.getIntValue();
-    return true;
+    const auto number = decimalNumber (text);
+    value = number.value_or (-1);
+    return number.has_value();
 }
 
 // The byte for a value as written, or -1. `isNumber` tells whether the text was a number.

@@ -17,6 +17,13 @@ cmake --build "$build" --target package > "$build/package.log" || { cat "$build/
 deb="$(ls "$build"/quarzwell-connection_*.deb)"
 echo "package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
+# Each package once in Depends (what shlibdeps finds and what is listed by hand may meet).
+twice="$(dpkg-deb --field "$deb" Depends | tr ',' '\n' | awk '{ print $1 }' | sort | uniq -d)"
+[ -z "$twice" ] || { echo "Depends names more than once: $twice" >&2; exit 1; }
+for needed in libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1; do
+    dpkg-deb --field "$deb" Depends | tr ',' '\n' | awk '{ print $1 }' | grep -qx "$needed" \
+        || { echo "Depends lacks $needed" >&2; exit 1; }
+done
 
 echo "lintian:"
 # Tags we keep, each explained in the README.

@@ -15,10 +15,6 @@ namespace console
 // line feed as a new line all the same); Linux needs nothing.
 void useUtf8();
 
-// The system's MIDI layer keeps its own error lines to itself (ALSA prints
-// one for every listing on a machine without its sequencer).
-void quietSystemMidiErrors();
-
 // The working folder; nothing when its path is not text.
 std::optional<juce::File> workingFolder();
 

@@ -94,7 +94,7 @@ public:
     bool isOpen() const { return opened->input != nullptr; }
     void start() override { opened->relay->setDelivering (true); }
     void stop() override { opened->relay->setDelivering (false); }
-    juce::String getName() const override { return opened->input->getName(); }
+    juce::String getName() const override { return SystemMidiPorts::nameFromSystem (opened->input->getName()); }
 
 private:
     std::unique_ptr<JuceInput> opened = std::make_unique<JuceInput>();
@@ -105,7 +105,7 @@ class SystemOutput final : public MidiOutputPort
 public:
     explicit SystemOutput (std::unique_ptr<juce::MidiOutput> out) : output (std::move (out)) {}
     void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
-    juce::String getName() const override { return output->getName(); }
+    juce::String getName() const override { return SystemMidiPorts::nameFromSystem (output->getName()); }
 
 private:
     std::unique_ptr<juce::MidiOutput> output;
@@ -150,6 +150,41 @@ juce::String SystemMidiPorts::nameFromSystem (const juce::String& bytesAsCharact
 juce::StringArray SystemMidiPorts::getInputNames() { return namesOf (juce::MidiInput::getAvailableDevices()); }
 juce::StringArray SystemMidiPorts::getOutputNames() { return namesOf (juce::MidiOutput::getAvailableDevices()); }
 
+juce::String SystemMidiPorts::addressFromIdentifier (const juce::String& identifier)
+{
+#if JUCE_LINUX
+    const auto client = identifier.upToFirstOccurrenceOf ("-", false, false);
+    const auto port = identifier.fromFirstOccurrenceOf ("-", false, false);
+    if (decimalNumber (client) && decimalNumber (port))
+        return client + ":" + port;
+#else
+    juce::ignoreUnused (identifier);
+#endif
+    return {};
+}
+
+namespace
+{
+juce::StringArray addressesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray addresses;
+    for (auto& d : devices)
+        addresses.add (SystemMidiPorts::addressFromIdentifier (d.identifier));
+    return addresses;
+}
+} // namespace
+
+juce::StringArray SystemMidiPorts::getInputAddresses() { return addressesOf (juce::MidiInput::getAvailableDevices()); }
+juce::StringArray SystemMidiPorts::getOutputAddresses() { return addressesOf (juce::MidiOutput::getAvailableDevices()); }
+
+juce::StringArray MidiPortSystem::noAddresses (int count)
+{
+    juce::StringArray none;
+    for (int i = 0; i < count; ++i)
+        none.add ({});
+    return none;
+}
+
 std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput (int index, MidiInputPortCallback* callback)
 {
     auto devices = juce::MidiInput::getAvailableDevices();
@@ -170,6 +205,23 @@ std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput (int index)
     if (output == nullptr)
         return nullptr;
     return std::make_unique<SystemOutput> (std::move (output));
+}
+
+MidiSystemState SystemMidiPorts::reach()
+{
+#if JUCE_WINDOWS
+    return midiSystemState(); // Windows' MIDI has no device node to look through
+#else
+    return sequencerDevice.isEmpty() ? midiSystemState() : midiSystemStateAt (sequencerDevice);
+#endif
+}
+
+juce::String unreachableMidiSystem (MidiPortSystem& ports)
+{
+    const auto reach = ports.reach();
+    if (reach.isReachable() || ! ports.getInputNames().isEmpty() || ! ports.getOutputNames().isEmpty())
+        return {};
+    return reach.sentence;
 }
 
 //==============================================================================
@@ -397,6 +449,20 @@ juce::StringArray CombinedMidiPorts::getOutputNames()
     return names;
 }
 
+juce::StringArray CombinedMidiPorts::getInputAddresses()
+{
+    auto addresses = first.getInputAddresses();
+    addresses.addArray (second.getInputAddresses());
+    return addresses;
+}
+
+juce::StringArray CombinedMidiPorts::getOutputAddresses()
+{
+    auto addresses = first.getOutputAddresses();
+    addresses.addArray (second.getOutputAddresses());
+    return addresses;
+}
+
 std::unique_ptr<MidiInputPort> CombinedMidiPorts::openInput (int index, MidiInputPortCallback* callback)
 {
     const int firstCount = first.getInputNames().size();
@@ -407,6 +473,12 @@ std::unique_ptr<MidiOutputPort> CombinedMidiPorts::openOutput (int index)
 {
     const int firstCount = first.getOutputNames().size();
     return index < firstCount ? first.openOutput (index) : second.openOutput (index - firstCount);
+}
+
+MidiSystemState CombinedMidiPorts::reach()
+{
+    const auto firstReach = first.reach();
+    return firstReach.isReachable() ? second.reach() : firstReach;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MidiSystem.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -47,25 +49,55 @@ public:
     virtual ~MidiPortSystem() = default;
     virtual juce::StringArray getInputNames() = 0;
     virtual juce::StringArray getOutputNames() = 0;
+    // The system's own address of each port, in the order of the names: on
+    // Linux ALSA's "client:port", as aconnect shows it. Empty for a port
+    // without one (the virtual ports).
+    virtual juce::StringArray getInputAddresses() { return noAddresses (getInputNames().size()); }
+    virtual juce::StringArray getOutputAddresses() { return noAddresses (getOutputNames().size()); }
     // Null when the port can't be opened. The input delivers nothing until started.
     virtual std::unique_ptr<MidiInputPort> openInput (int index, MidiInputPortCallback* callback) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
+    // Whether the MIDI system behind these ports can be reached at all.
+    virtual MidiSystemState reach() { return {}; }
+
+protected:
+    static juce::StringArray noAddresses (int count);
 };
+
+// What keeps every port away: the MIDI system behind `ports` can't be reached
+// and not one port is listed (a simulated instrument's ports still serve where
+// there is no system). Empty otherwise; else what is wrong and what to do.
+juce::String unreachableMidiSystem (MidiPortSystem& ports);
 
 // The ports of the operating system, through JUCE's MidiInput and MidiOutput.
 class SystemMidiPorts : public MidiPortSystem
 {
 public:
+    SystemMidiPorts() = default;
+    // Judges its reach by the sequencer's device node at that path instead of
+    // the system's own (tests).
+    explicit SystemMidiPorts (juce::String sequencerDeviceNode) : sequencerDevice (std::move (sequencerDeviceNode)) {}
+
     juce::StringArray getInputNames() override;
     juce::StringArray getOutputNames() override;
+    juce::StringArray getInputAddresses() override;
+    juce::StringArray getOutputAddresses() override;
     std::unique_ptr<MidiInputPort> openInput (int index, MidiInputPortCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
+    MidiSystemState reach() override;
+
+    // ALSA's "client:port" of a port that JUCE identifies as "client-port";
+    // empty for any other identifier.
+    static juce::String addressFromIdentifier (const juce::String& identifier);
 
     // JUCE takes ALSA's port names byte by byte, as if each byte were a
     // character: this gives back the name those bytes spell in UTF-8, with
     // U+FFFD for each byte past ASCII when they are not strict UTF-8. On
     // Windows the names are text already and stay as they are.
     static juce::String nameFromSystem (const juce::String& bytesAsCharacters);
+
+private:
+    const juce::String sequencerDevice;
 };
 
 //==============================================================================
@@ -159,8 +191,12 @@ public:
 
     juce::StringArray getInputNames() override;
     juce::StringArray getOutputNames() override;
+    juce::StringArray getInputAddresses() override;
+    juce::StringArray getOutputAddresses() override;
     std::unique_ptr<MidiInputPort> openInput (int index, MidiInputPortCallback* callback) override;
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
+    // Unreachable when either system is: the ports of the other may still serve.
+    MidiSystemState reach() override;
 
 private:
     MidiPortSystem& first;

@@ -27,3 +27,8 @@ MidiSystemState midiSystemState();
 // The same, looked at through the device node at `sequencerDevice`.
 MidiSystemState midiSystemStateAt (const juce::String& sequencerDevice);
 #endif
+
+// The system's MIDI library reports a missing sequencer on the standard error
+// at every listing of the ports; the programs say it themselves, once, in
+// their own words. Call before the first listing.
+void quietenMidiSystemErrors();

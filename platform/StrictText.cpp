@@ -112,3 +112,21 @@ std::string startupTextNotUtf8 (int argc, const char* const* argv)
         return std::string ("the environment variable ") + name;
     return {};
 }
+
+std::optional<int> decimalNumber (const juce::String& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    int value = 0, digits = 0;
+    for (auto c : text)
+    {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        if (value > 0 || c != '0')
+            ++digits;
+        if (digits > 9)
+            return std::nullopt;
+        value = value * 10 + (int) (c - '0');
+    }
+    return value;
+}

@@ -71,6 +71,12 @@ struct FolderListing
 };
 FolderListing listFiles (const juce::File& folder, const juce::String& suffix);
 
+// A number as a user writes one: decimal digits only, leading zeros allowed
+// ("2", "02" and "0002" are all 2, as a decimal number is read anywhere).
+// Nothing for an empty text, a sign, a space or any other character, or more
+// than nine digits after the leading zeros.
+std::optional<int> decimalNumber (const juce::String& text);
+
 // The operating system's words for an error number (strerror), checked as
 // text from outside; "error N" when they are not text.
 juce::String systemErrorText (int error);

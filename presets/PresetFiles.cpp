@@ -4,6 +4,8 @@
 #include "device/Settings.h"
 #include "platform/Places.h"
 
+#include <cstring>
+
 namespace
 {
 juce::String quoted (const juce::File& file)
@@ -23,6 +25,32 @@ juce::String withPresetExtension (const juce::String& path)
 {
     // Case-sensitive on purpose: "x.PRESET" becomes "x.PRESET.preset".
     return path.endsWith (presetExtension) ? path : path + presetExtension;
+}
+
+juce::String presetNameOf (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    return name.endsWith (presetExtension) ? name.dropLastCharacters ((int) std::strlen (presetExtension)) : name;
+}
+
+juce::String presetNameProblem (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+    if (name.isEmpty())
+        return "A preset needs a name: type one.";
+    bool controlCharacter = false;
+    for (auto c : name)
+        controlCharacter = controlCharacter || c < 0x20 || c == 0x7f;
+    if (name.containsAnyOf ("/\\") || controlCharacter || name.length() > 200)
+        return "\"" + name + "\" can't be the name of a preset file: use a name without / or \\, control "
+               "characters or more than 200 characters.";
+    return {};
+}
+
+juce::File presetFileIn (const juce::File& folder, const juce::String& name)
+{
+    // Not getChildFile, which reads a name that starts with "~" as a home folder.
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + withPresetExtension (name));
 }
 
 juce::File presetFileAt (const juce::String& path)
@@ -134,7 +162,7 @@ Outcome receivePresetToFile (MidiOutputPort& output, const juce::File& file, uin
     return Outcome::success();
 }
 
-Outcome sendPresetFromFile (MidiOutputPort& output, const juce::File& file, uint8_t slot)
+Outcome sendPresetFromFile (MidiOutputPort& output, const juce::File& file, uint8_t slot, bool readBack)
 {
     auto fail = [&] (const juce::String& reason) {
         return Outcome::failure ("Sending error", "Unable to send the preset of the file " + quoted (file)
@@ -151,5 +179,19 @@ Outcome sendPresetFromFile (MidiOutputPort& output, const juce::File& file, uint
     if (! preset.sendToInstrument (output))
         return fail (describe (preset.failure()) + " The slot was left as it was.");
     setStoreSlot (output, slot);
-    return Outcome::success();
+    if (! readBack)
+        return Outcome::success();
+
+    const auto slotText = "slot " + juce::String (slot);
+    Preset stored;
+    if (! fetchSlot (output, slot, stored))
+        return Outcome::failure ("Sending error", "The preset of the file " + quoted (file) + " was sent to " + slotText
+                                                      + ", but the instrument did not send the slot back for the "
+                                                        "check: whether it holds the preset is not known.");
+    if (stored.getBlock() != preset.getBlock())
+        return Outcome::failure ("Sending error", "Slot " + juce::String (slot) + " does not hold the preset of the file "
+                                                      + quoted (file) + " after the upload: the instrument did not "
+                                                        "store it.");
+    return Outcome::success ("Send to slot :", "The preset \"" + presetNameOf (file) + "\" is stored in " + slotText
+                                                   + ": read back, the slot holds it.");
 }

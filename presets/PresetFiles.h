@@ -16,6 +16,19 @@ inline constexpr const char* presetPattern = "*.preset";
 
 // The name or path with ".preset" at its end, added when it is not there.
 juce::String withPresetExtension (const juce::String& path);
+// The name of a preset file as the user sees it: without its ".preset".
+juce::String presetNameOf (const juce::File& file);
+
+// Why a name typed by the user can't name a preset file in a folder, in a
+// sentence; empty when it can. Refused: a name that is blank, one that holds
+// a path separator (a slash, or a backslash on every system: files go from
+// one system to another) or a control character, and one of more than 200
+// characters.
+juce::String presetNameProblem (const juce::String& typedName);
+
+// The preset file of the name in the folder, ".preset" added by the rule
+// above. The name is taken as it stands: a "~" or ".." in it is no path.
+juce::File presetFileIn (const juce::File& folder, const juce::String& name);
 
 // The file that an action's full path names; no file for anything else.
 juce::File presetFileAt (const juce::String& path);
@@ -56,4 +69,7 @@ Outcome receivePresetToFile (MidiOutputPort& output, const juce::File& file, uin
 // Sends the file's preset to the instrument and stores it in the slot. A file
 // that does not load sends nothing; after a failed upload no store command
 // goes out and the failure ("Sending error") names the file and the slot.
-Outcome sendPresetFromFile (MidiOutputPort& output, const juce::File& file, uint8_t slot);
+// The instrument never answers a store: with `readBack` the slot is fetched
+// and compared with the file, and only a slot that holds the preset is a
+// success, told in a sentence; a failed check is a "Sending error" too.
+Outcome sendPresetFromFile (MidiOutputPort& output, const juce::File& file, uint8_t slot, bool readBack = false);

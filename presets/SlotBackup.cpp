@@ -1,6 +1,7 @@
 #include "presets/SlotBackup.h"
 
 #include "device/Settings.h"
+#include "platform/StrictText.h"
 #include "presets/PresetFiles.h"
 
 #include <juce_events/juce_events.h>
@@ -141,15 +142,14 @@ bool SlotRange::parse (const juce::String& text, SlotRange& range, juce::String&
     const auto dash = trimmed.indexOfChar ('-');
     const auto firstText = dash < 0 ? trimmed : trimmed.substring (0, dash).trim();
     const auto lastText = dash < 0 ? trimmed : trimmed.substring (dash + 1).trim();
-    auto isSlot = [] (const juce::String& t) {
-        return t.isNotEmpty() && t.length() <= 3 && t.containsOnly ("0123456789") && t.getIntValue() < slotCount;
-    };
-    if (! isSlot (firstText) || ! isSlot (lastText))
+    const auto first = decimalNumber (firstText), last = decimalNumber (lastText);
+    auto isSlot = [] (std::optional<int> n) { return n.has_value() && *n < slotCount; };
+    if (! isSlot (first) || ! isSlot (last))
     {
         error = "\"" + text + "\" is no slot range: write A-B or A, with slots from 0 to 127.";
         return false;
     }
-    const SlotRange parsed { firstText.getIntValue(), lastText.getIntValue() };
+    const SlotRange parsed { *first, *last };
     if (parsed.first > parsed.last)
     {
         error = "\"" + text + "\" is no slot range: its first slot comes after its last.";
@@ -249,7 +249,12 @@ SlotRunResult restoreSlots (MidiOutputPort& output, const juce::File& folder, Sl
         return result;
     }
 
-    runOverSlots (slots, "Sending presets to " + slotsCalled (range), result, [&] (int slot) {
+    // Named by the slots that have a file, which the progress counts.
+    const auto title = slots.size() == 1 || describeSlots (slots).length() <= 24
+                           ? "Sending " + juce::String (slots.size() == 1 ? "a preset" : "presets") + " to "
+                                 + slotsCalled (slots)
+                           : "Sending " + juce::String (slots.size()) + " presets to their slots";
+    runOverSlots (slots, title, result, [&] (int slot) {
         Preset preset;
         const auto loaded = loadFromFile (preset, folder.getChildFile (slotFileName (slot)));
         if (! loaded)

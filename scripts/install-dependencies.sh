@@ -9,7 +9,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool openbox x11-utils
     clang libclang-rt-14-dev
-    bash-completion desktop-file-utils appstream lintian file
+    bash-completion desktop-file-utils appstream lintian file man-db jq
 )
 
 missing=()

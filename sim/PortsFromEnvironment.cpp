@@ -13,6 +13,7 @@ InstalledPorts::~InstalledPorts()
 {
     // Nothing may open a port of ours once we are gone.
     setMidiPorts (nullptr);
+    plugging.reset();
     if (instrument != nullptr)
         instrument->unplug();
     instrument.reset();
@@ -47,7 +48,11 @@ std::unique_ptr<InstalledPorts> installPortsFromEnvironment()
         auto source = installed->virtualPorts.addSource (name);
         installed->virtualPorts.addSink (name, [source] (const juce::MidiMessage& m) { source->send (m); });
     }
+    const auto schedule = options;
     installed->instrument = std::make_unique<SimulatedInstrument> (std::move (options));
-    installed->instrument->attachTo (installed->virtualPorts);
+    auto* instrument = installed->instrument.get();
+    auto* ports = &installed->virtualPorts;
+    installed->plugging = std::make_unique<PlugSchedule> (
+        schedule, [instrument, ports] { instrument->attachTo (*ports); }, [instrument] { instrument->unplug(); });
     return installed;
 }

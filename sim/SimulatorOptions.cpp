@@ -126,6 +126,12 @@ bool SimulatorOptions::parse (const juce::String& text, SimulatorOptions& option
                 return false;
             options.throughPorts = number;
         }
+        else if (name == "plug-in-after" || name == "unplug-after")
+        {
+            if (! option.number (number, 1, 600000))
+                return false;
+            (name == "plug-in-after" ? options.plugInAfterMs : options.unplugAfterMs) = number;
+        }
         else if (name == "bootloader") { if (! flag (options.startInBootLoader)) return false; }
         else if (name == "no-identity") { if (! flag (options.noIdentity)) return false; }
         else if (name == "no-reply") { if (! flag (options.noReply)) return false; }
@@ -151,7 +157,8 @@ juce::StringArray SimulatorOptions::describe()
     juce::StringArray names { "version=A.B.C.D",  "bootloader",   "trace=PATH",   "no-identity", "no-reply",
                               "answer-limit=N",   "late-reply=MS", "wrong-command", "device-id=N", "foreign-maker",
                               "member=A.B",       "no-active-sensing", "sensing-interval=MS", "sensing-jitter=MS",
-                              "noise",            "oversize",     "truncated-identity", "through-ports=N" };
+                              "noise",            "oversize",     "truncated-identity", "through-ports=N",
+                              "plug-in-after=MS", "unplug-after=MS" };
     names.addArray (BootLoaderOptions::describe());
     names.addArray (PresetFaults::describe());
     return names;

@@ -51,6 +51,8 @@ struct SimulatorOptions
     bool oversize = false;            // a 60-byte SysEx before every answer
     bool truncatedIdentity = false;   // its Identity Reply is cut short
     int throughPorts = 0;             // port pairs listed before it that only pass messages on, like ALSA's "Midi Through"
+    int plugInAfterMs = 0;            // its ports appear this long after it starts (0: at once)
+    int unplugAfterMs = 0;            // its ports vanish this long after it starts (0: never)
     PresetFaults presetFaults;        // the faults of its preset dumps and uploads
     BootLoaderOptions bootLoader;     // the boot loader's faults
 

@@ -2,12 +2,12 @@
 // of the system's MIDI ports (ALSA sequencer ports on Linux) named "Quarzwell
 // Simulator". Anything that talks MIDI can reach it there, the program included.
 
+#include "PlugSchedule.h"
 #include "SimulatedInstrument.h"
+#include "platform/MidiSystem.h"
 #include "platform/StrictText.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
-
-#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <csignal>
@@ -43,9 +43,6 @@ void printUsage()
     for (auto& option : SimulatorOptions::describe())
         std::printf ("  %s\n", option.toRawUTF8());
 }
-
-// ALSA's library reports a missing sequencer on stderr by itself; we say it once, in our words.
-void quietAlsaErrors (const char*, int, const char*, int, const char*, ...) {}
 
 juce::String versionText (const std::array<uint8_t, 4>& v)
 {
@@ -93,18 +90,16 @@ public:
                 return fail (2, "the trace file " + options.trace.getFullPathName() + " cannot be written.");
         }
 
-        snd_lib_error_set_handler (quietAlsaErrors);
+        quietenMidiSystemErrors();
+        if (! midiSystemState().isReachable())
+            return fail (1, noMidiSentence);
         instrument = std::make_unique<SimulatedInstrument> (options);
         receiver = std::make_unique<InstrumentReceiver> (*instrument);
-        input = juce::MidiInput::createNewDevice (SimulatedInstrument::portName, receiver.get());
-        output = juce::MidiOutput::createNewDevice (SimulatedInstrument::portName);
-        if (input == nullptr || output == nullptr)
-            return fail (1, "this system has no MIDI (the ALSA sequencer, /dev/snd/seq, cannot be opened).");
-
-        auto* out = output.get();
-        instrument->setSender ([out] (const juce::MidiMessage& m) { out->sendMessageNow (m); });
-        input->start();
-        printPorts (options);
+        // Its ports come and go on the message thread, when the options say.
+        plugging = std::make_unique<PlugSchedule> (
+            options,
+            [this, options] { juce::MessageManager::callAsync ([this, options] { plugIn (options); }); },
+            [this] { juce::MessageManager::callAsync ([this] { unplug(); }); });
 
         signalWatcher = std::thread ([this] { watchForStopSignals(); });
     }
@@ -114,13 +109,9 @@ public:
         stopWatching = true;
         if (signalWatcher.joinable())
             signalWatcher.join();
-        if (input != nullptr)
-            input->stop();
-        if (instrument != nullptr)
-            instrument->setSender ({});
-        const bool wasRunning = input != nullptr && output != nullptr;
-        input.reset();
-        output.reset();
+        plugging.reset();
+        unplug();
+        const bool wasRunning = instrument != nullptr;
         instrument.reset();
         if (wasRunning)
             std::printf ("quarzwell-sim: stopped.\n");
@@ -133,6 +124,35 @@ public:
     void unhandledException (const std::exception*, const juce::String&, int) override {}
 
 private:
+    static constexpr const char* noMidiSentence = "this system has no MIDI (the ALSA sequencer, /dev/snd/seq, cannot be opened).";
+
+    // Its ports appear: other software sees the instrument from now on.
+    void plugIn (const SimulatorOptions& options)
+    {
+        if (instrument == nullptr || input != nullptr)
+            return;
+        input = juce::MidiInput::createNewDevice (SimulatedInstrument::portName, receiver.get());
+        output = juce::MidiOutput::createNewDevice (SimulatedInstrument::portName);
+        if (input == nullptr || output == nullptr)
+            return fail (1, noMidiSentence);
+
+        auto* out = output.get();
+        instrument->setSender ([out] (const juce::MidiMessage& m) { out->sendMessageNow (m); });
+        input->start();
+        printPorts (options);
+    }
+
+    // Its ports vanish, as when its cable is pulled out.
+    void unplug()
+    {
+        if (input != nullptr)
+            input->stop();
+        if (instrument != nullptr)
+            instrument->setSender ({});
+        input.reset();
+        output.reset();
+    }
+
     void fail (int status, const juce::String& sentence)
     {
         std::fprintf (stderr, "quarzwell-sim: %s\n", sentence.toRawUTF8());
@@ -174,6 +194,7 @@ private:
     std::unique_ptr<InstrumentReceiver> receiver;
     std::unique_ptr<juce::MidiInput> input;
     std::unique_ptr<juce::MidiOutput> output;
+    std::unique_ptr<PlugSchedule> plugging;
     std::thread signalWatcher;
     std::atomic<bool> stopWatching { false };
 };

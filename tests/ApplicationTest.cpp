@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 using namespace testing_support;
@@ -587,7 +588,21 @@ TEST_F (ApplicationTest, PresetTransfersGoThroughTheDispatcher)
     app.actionListenerCallback ("DRSL 12 " + file.getFullPathName());
     ASSERT_TRUE (waitUntil ([&] { return rig.instrument.presetInSlot (12) == sound; }))
         << "sent from the file into slot 12";
-    EXPECT_TRUE (boxes.shown().empty());
+    ASSERT_EQ (boxes.shown().size(), 1u);
+    EXPECT_EQ (boxes.shown()[0].message, "The preset \"Bass\" is stored in slot 12: read back, the slot holds it.");
+    boxes.clear();
+    // Each message of the two dumps (five each: the fetch's and the check's)
+    // acknowledged; the last acknowledgement reaches the instrument on a thread of its own.
+    auto acknowledgements = [&] {
+        int count = 0;
+        for (auto& m : rig.instrument.receivedMessages())
+        {
+            const auto bytes = bytesOf (m);
+            count += bytes.size() > 8 && bytes[0] == 0xf0 && bytes[8] == 0x18 ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE (waitUntil ([&] { return acknowledgements() == 10; })) << acknowledgements();
 
     // A slot outside 0-127 is dropped at once: nothing is sent, no box is shown.
     const auto beforeBadSlots = rig.instrument.receivedMessages().size();
@@ -1071,4 +1086,101 @@ TEST_F (ApplicationTest, TheUpdateQuestionsAsShown)
         EXPECT_EQ (receivedWithCommand (rig.instrument, { 0x01 }), 0);
     }
     setDialogs (&boxes);
+}
+
+#if ! JUCE_WINDOWS // the ALSA sequencer's device node; Windows' MIDI system is part of every installation
+namespace
+{
+// Ports of the system that lists none because its sequencer is not there: the
+// check of the device node is the real one, on a node that does not exist.
+struct PortsWithoutMidiSystem : VirtualMidiPorts
+{
+    MidiSystemState reach() override { return midiSystemStateAt ("/nonexistent/snd/seq"); }
+};
+} // namespace
+
+TEST_F (ApplicationTest, WithoutAMidiSystemTheBoxSaysSoAndWhatToDo)
+{
+    PortsWithoutMidiSystem noSystem;
+    setMidiPorts (&noSystem);
+    boxes.planOkCancel (false);
+    quarzwellEditorApplication app;
+    app.initialise ({});
+
+    ASSERT_GE (boxes.shown().size(), 1u);
+    const auto box = boxes.shown()[0];
+    EXPECT_EQ (box.title, "No instrument found");
+    EXPECT_TRUE (box.message.startsWith ("The computer's MIDI system can't be reached: there is no ALSA sequencer "
+                                         "(/nonexistent/snd/seq). Load its kernel module with \"sudo modprobe snd-seq\""))
+        << box.message;
+    EXPECT_TRUE (box.message.endsWith ("\n\nDo you want to retry ?"));
+    EXPECT_FALSE (box.message.contains ("USB")) << "no cable would help";
+    EXPECT_EQ (labelText (app), "NOT Connected");
+    app.shutdown();
+    setMidiPorts (nullptr);
+
+    // A port listed (a simulated instrument's, where there is no system) is asked as ever.
+    SimulatedRig rig (optionsFrom ("no-identity"));
+    boxes.clear();
+    boxes.planOkCancel (false);
+    quarzwellEditorApplication withPorts;
+    withPorts.initialise ({});
+    ASSERT_GE (boxes.shown().size(), 1u);
+    EXPECT_EQ (boxes.shown()[0].message, retryLines.joinIntoString ("\n"));
+    withPorts.shutdown();
+}
+#endif
+
+TEST_F (ApplicationTest, PluggedInAfterStartItConnectsPulledOutItSaysSoAndAgain)
+{
+    // A silent port (as ALSA's "Midi Through") is listed throughout; the instrument is not there at start.
+    VirtualMidiPorts ports;
+    std::atomic<int> throughRequests { 0 };
+    ports.addSource ("Midi Through Port-0");
+    ports.addSink ("Midi Through Port-0", [&] (const juce::MidiMessage&) { ++throughRequests; });
+    SimulatedInstrument instrument;
+    storeDistinctSettings (instrument);
+    setMidiPorts (&ports);
+
+    boxes.planOkCancel (false);
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    // The retry question, answered Cancel, and "Editing is disabled...".
+    ASSERT_EQ (boxes.shown().size(), 2u);
+    EXPECT_EQ (boxes.shown()[0].kind, DialogKind::okCancel);
+    EXPECT_EQ (boxes.shown()[0].title, "No instrument found");
+    EXPECT_EQ (labelText (app), "NOT Connected");
+    const int askedAtStart = throughRequests;
+    EXPECT_GT (askedAtStart, 0);
+
+    // An unchanged port list asks nothing: two listings go by.
+    gui_testing::pump (2500);
+    EXPECT_EQ (throughRequests, askedAtStart) << "a port known to be silent was asked again";
+    EXPECT_EQ (boxes.shown().size(), 2u);
+
+    for (int plugging = 1; plugging <= 2; ++plugging)
+    {
+        SCOPED_TRACE ("plugged in, time " + juce::String (plugging));
+        instrument.attachTo (ports);
+        ASSERT_TRUE (waitUntil ([&] { return getCommands (instrument).size() == 9u * (size_t) plugging; }, 10000));
+        ASSERT_TRUE (waitUntil ([&] { return labelText (app) == "Connected"; }));
+        EXPECT_TRUE (app.getSession().isConnected());
+        EXPECT_EQ (shownValues (app), distinctShown);
+        EXPECT_EQ (app.getMainWindow().getEditor().getSettingsState(), SettingsState::read);
+        EXPECT_EQ (throughRequests, askedAtStart) << "only the new ports are searched";
+        if (plugging == 1)
+            screenshot (app, "plugged-in-after-start");
+
+        const auto pulled = now();
+        instrument.unplug();
+        // Within 1 s; the wait is generous, and the time it took is logged.
+        ASSERT_TRUE (waitUntil ([&] { return labelText (app) == "NOT Connected"; }, 5000));
+        ::testing::Test::RecordProperty ("not_connected_after_ms_" + std::to_string (plugging), (int) (now() - pulled));
+        EXPECT_FALSE (app.getSession().isConnected());
+        EXPECT_FALSE (lamp (app).getToggleState());
+        EXPECT_EQ (boxes.shown().size(), 2u) << "no box after the one at start";
+    }
+    screenshot (app, "pulled-out");
+    app.shutdown();
+    setMidiPorts (nullptr);
 }

@@ -17,6 +17,7 @@
 #include "device/Settings.h"
 #include "firmware/FirmwareUpdate.h"
 #include "platform/ConsoleDialogs.h"
+#include "platform/MidiSystem.h"
 #include "platform/Places.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetTransfer.h"
@@ -162,6 +163,12 @@ protected:
 
     ToolRun withoutSimulator (std::vector<juce::String> args) { return run (std::move (args), nullptr); }
 
+    // Where no instrument is plugged in: the code for "not found", or the one
+    // for a MIDI system that can't be reached (as on this machine).
+    static int notFoundWithoutSimulator() { return midiSystemState().isReachable() ? 2 : 6; }
+    // The same for a listing of the ports.
+    static int listedWithoutSimulator() { return midiSystemState().isReachable() ? 0 : 6; }
+
     std::vector<TracedMessage> traced (const juce::String& direction) const
     {
         std::vector<TracedMessage> messages;
@@ -306,15 +313,26 @@ TEST_F (CliTest, HelpVersionAndUsageErrors)
         {}, { "frobnicate" }, { "set" }, { "backup" }, { "get", "--colour" }, { "restore", "a", "b" },
         { "preset" }, { "preset", "pull", "128", "x.preset" }, { "preset", "push", "x.preset", "-1" },
         { "preset", "push", "x.preset", "128" },
-        { "preset", "pull", "three", "x.preset" }, { "firmware" }, { "firmware", "flash" },
+        { "preset", "pull", "three", "x.preset" }, { "preset", "pull", "0x10", "x.preset" },
+        { "preset", "pull", "+3", "x.preset" }, { "firmware" }, { "firmware", "flash" },
+        { "firmware", "update", "--restart-wait", "601" }, { "preset", "check", "-" }, { "preset", "push", "-", "3" },
     };
     for (auto& args : misuses)
     {
         const auto r = withoutSimulator (args);
-        EXPECT_EQ (r.exitCode, 1) << juce::StringArray (args.data(), (int) args.size()).joinIntoString (" ");
-        EXPECT_TRUE (r.err.isNotEmpty());
+        SCOPED_TRACE (juce::StringArray (args.data(), (int) args.size()).joinIntoString (" "));
+        EXPECT_EQ (r.exitCode, 1);
+        // One line, in the tool's own voice.
+        EXPECT_TRUE (r.err.startsWith ("quarzwell: ")) << r.err;
+        EXPECT_TRUE (r.err.endsWith ("\n") && r.err.indexOfChar ('\n') == r.err.length() - 1) << r.err;
         EXPECT_TRUE (r.out.isEmpty()) << r.out;
     }
+    EXPECT_EQ (withoutSimulator ({ "preset", "check", "-" }).err,
+               "quarzwell: \"-\" names no file here: only backup and restore take it, for the standard output and "
+               "input.\n");
+    EXPECT_EQ (withoutSimulator ({ "preset", "pull", "128", "x.preset" }).err,
+               "quarzwell: \"128\" is no slot: give a number from 0 to 127.\n");
+    EXPECT_TRUE (withoutSimulator ({ "get", "--colour" }).err.contains ("(\"quarzwell get --help\" tells more)"));
 }
 
 TEST_F (CliTest, ListsTheSimulatorOnlyWhenAskedForAndNamesABadOptionOnce)
@@ -330,10 +348,35 @@ TEST_F (CliTest, ListsTheSimulatorOnlyWhenAskedForAndNamesABadOptionOnce)
     EXPECT_FALSE (withoutSimulator ({ "list" }).out.contains ("Quarzwell Simulator"));
 
     const auto bad = withSimulator ({ "list" }, "colour=red");
-    EXPECT_EQ (bad.exitCode, 0);
+    EXPECT_EQ (bad.exitCode, listedWithoutSimulator());
     EXPECT_FALSE (bad.out.contains ("Quarzwell Simulator"));
     EXPECT_EQ (bad.err.indexOf ("colour"), bad.err.lastIndexOf ("colour")) << bad.err;
     EXPECT_TRUE (bad.err.contains ("Unknown simulator option \"colour\"")) << bad.err;
+}
+
+// This machine has no ALSA sequencer; one that has it lists its ports.
+TEST_F (CliTest, WithoutAMidiSystemItSaysWhatToDoAndExitsWithItsOwnCode)
+{
+    if (midiSystemState().isReachable())
+        GTEST_SKIP() << "the computer's MIDI system can be reached here";
+    for (auto* command : { "list", "detect", "get", "list --json" })
+    {
+        SCOPED_TRACE (command);
+        std::vector<juce::String> args;
+        for (auto& word : juce::StringArray::fromTokens (command, false))
+            args.push_back (word);
+        const auto result = withoutSimulator (args);
+        EXPECT_EQ (result.exitCode, 6);
+        EXPECT_TRUE (result.err.startsWith ("quarzwell: The computer's MIDI system can't be reached: there is no ALSA "
+                                            "sequencer (/dev/snd/seq). Load its kernel module with \"sudo modprobe snd-seq\""))
+            << result.err;
+        EXPECT_FALSE (result.out.contains ("(none)")) << result.out;
+        EXPECT_FALSE (result.err.contains ("No Quarzwell answered"));
+    }
+    // The simulated instrument is found all the same.
+    const auto simulated = withSimulator ({ "get", "note-priority" });
+    EXPECT_EQ (simulated.exitCode, 0) << simulated.err;
+    EXPECT_EQ (simulated.out, "note-priority=0 (Last)\n");
 }
 
 TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
@@ -352,11 +395,11 @@ TEST_F (CliTest, TextFromOutsideThatIsNotUtf8IsRefusedClearly)
 
     const auto setting = simulator().toStdString() + "," + overlong;
     const auto badSetting = runWithBytes ({ "list" }, &setting);
-    EXPECT_EQ (badSetting.exitCode, 0) << badSetting.err;
+    EXPECT_EQ (badSetting.exitCode, listedWithoutSimulator()) << badSetting.err;
     EXPECT_TRUE (badSetting.err.contains ("QUARZWELL_SIMULATOR: The value is not UTF-8 text. The simulated "
                                           "instrument is not listed."))
         << badSetting.err;
-    EXPECT_TRUE (badSetting.out.contains ("MIDI outputs:"));
+    EXPECT_EQ (badSetting.out.contains ("MIDI outputs:"), midiSystemState().isReachable());
     EXPECT_FALSE (badSetting.out.contains ("Quarzwell Simulator"));
 
     const auto goodSetting = simulator().toStdString();
@@ -405,7 +448,7 @@ TEST_F (CliTest, DetectsTheInstrumentItsFirmwareAndItsBootLoader)
         EXPECT_TRUE (silent.err.contains ("No Quarzwell answered on any MIDI port.")) << silent.err;
         EXPECT_TRUE (silent.out.isEmpty());
     }
-    EXPECT_EQ (withoutSimulator ({ "detect" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "detect" }).exitCode, notFoundWithoutSimulator());
 }
 
 TEST_F (CliTest, GetsSettingsAsTextAndAsJson)
@@ -440,7 +483,7 @@ TEST_F (CliTest, GetFailsClearly)
     EXPECT_TRUE (unknown.err.contains ("arpeggiator-hold"));
     EXPECT_TRUE (traced ("in").empty()); // refused before the instrument was asked anything
 
-    EXPECT_EQ (withoutSimulator ({ "get" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "get" }).exitCode, notFoundWithoutSimulator());
     const auto inBootLoader = withSimulator ({ "get" }, "bootloader");
     EXPECT_EQ (inBootLoader.exitCode, 2);
     EXPECT_TRUE (inBootLoader.err.contains ("The Quarzwell waits in its boot loader")) << inBootLoader.err;
@@ -470,6 +513,15 @@ TEST_F (CliTest, SetsByNumberOrMeaningAndReadsBack)
     // Each set is followed by a read of the same setting.
     EXPECT_EQ (sentWithCommand (0x0c).size(), 1u);
     EXPECT_EQ (sentWithCommand (0x06).size(), 1u);
+
+    // Leading zeros change no number: 02 and 0002 are both 2.
+    for (auto* value : { "02", "0002" })
+    {
+        trace.deleteFile();
+        const auto padded = withSimulator ({ "set", juce::String ("note-priority=") + value });
+        EXPECT_EQ (padded.exitCode, 0) << value << padded.err;
+        EXPECT_EQ (setsSent().at (0x0b), std::vector<uint8_t> { 2 }) << value;
+    }
 }
 
 TEST_F (CliTest, SetRefusesValuesOutsideTheRangeBeforeSendingAnything)
@@ -506,7 +558,7 @@ TEST_F (CliTest, SetReportsAnInstrumentThatDoesNotAnswer)
     const auto r = withSimulator ({ "set", "legato-mode=0" }, "no-reply");
     EXPECT_EQ (r.exitCode, 3);
     EXPECT_TRUE (r.err.contains ("did not answer the request for legato-mode")) << r.err;
-    EXPECT_EQ (withoutSimulator ({ "set", "legato-mode=0" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "set", "legato-mode=0" }).exitCode, notFoundWithoutSimulator());
 }
 
 TEST_F (CliTest, BackupRestoredOntoAnInstrumentWhoseSettingsDiffer)
@@ -623,9 +675,12 @@ TEST_F (CliTest, BackupAsksBeforeReplacingAFile)
 
     const auto intoFolder = withSimulator ({ "backup", folder.getFullPathName() });
     EXPECT_EQ (intoFolder.exitCode, 4);
+    trace.deleteFile();
     const auto nowhere = withSimulator ({ "backup", folder.getChildFile ("no/such/folder.txt").getFullPathName() });
     EXPECT_EQ (nowhere.exitCode, 4);
-    EXPECT_TRUE (nowhere.err.contains ("does not exist")) << nowhere.err;
+    EXPECT_EQ (nowhere.err, "quarzwell: The folder " + folder.getChildFile ("no/such").getFullPathName()
+                                + " does not exist.\n");
+    EXPECT_TRUE (traced ("in").empty()); // the instrument was not asked
 }
 
 TEST_F (CliTest, EveryMeaningStandsForItsValue)
@@ -709,11 +764,26 @@ TEST_F (CliTest, PortOptionTalksToThatPairWithoutASearch)
     EXPECT_EQ (silent.err, "quarzwell: No Quarzwell answered on the port \"0\".\n");
     EXPECT_EQ (identityRequestsReceived(), 0);
 
-    for (auto* missing : { "2", "Quarzwell", "99999999" })
+    // A part of a name, in any case, that one output holds.
+    trace.deleteFile();
+    const auto part = withSimulator ({ "--port", "simul", "get", "legato-mode" }, throughPort);
+    EXPECT_EQ (part.exitCode, 0) << part.err;
+    EXPECT_EQ (part.out, "legato-mode=1 (On)\n");
+    EXPECT_EQ (identityRequestsReceived(), 1);
+
+    trace.deleteFile();
+    const auto ambiguous = withSimulator ({ "--port", "r", "get" }, throughPort);
+    EXPECT_EQ (ambiguous.exitCode, 1);
+    EXPECT_EQ (ambiguous.err, "quarzwell: \"r\" is part of the names of several MIDI outputs: 0 \"Midi Through "
+                              "Port-0\", 1 \"Quarzwell Simulator\"; give more of the name, or the number.\n");
+    EXPECT_TRUE (traced ("in").empty());
+
+    for (auto* missing : { "2", "Synth", "99999999", "24:0" })
     {
         const auto r = withSimulator ({ "--port", missing, "detect" }, throughPort);
         EXPECT_EQ (r.exitCode, 1) << missing;
-        EXPECT_TRUE (r.err.contains ("There is no MIDI output named or numbered \"" + juce::String (missing) + "\""))
+        EXPECT_TRUE (r.err.contains ("There is no MIDI output named, numbered or at the address \""
+                                     + juce::String (missing) + "\""))
             << r.err;
     }
 }
@@ -834,6 +904,19 @@ TEST_F (CliTest, MonitorPrintsTheInstrumentsMessagesUntilCtrlC)
         EXPECT_EQ (lines[lines.size() - 1], "Stopped: " + juce::String (beats + 1) + " messages from the instrument.");
     }
 
+    {
+        // The identity reply alone: one message, in the singular.
+        trace.deleteFile();
+        const auto setting = simulator ("no-active-sensing").toStdString();
+        auto process = start ({ "monitor" }, &setting);
+        ASSERT_NE (process, nullptr);
+        EXPECT_TRUE (waitUntil ([&] { return outputSoFar().contains ("from  Identity Reply"); }, 30000));
+        ASSERT_TRUE (process->interrupt()); // under Wine, which cannot send it, the case was skipped above
+        const auto r = finish (std::move (process));
+        EXPECT_EQ (r.exitCode, 0) << r.err;
+        EXPECT_TRUE (r.out.endsWith ("\nStopped: 1 message from the instrument.\n")) << r.out;
+    }
+
     const auto absent = withSimulator ({ "monitor" }, "no-identity");
     EXPECT_EQ (absent.exitCode, 2);
     EXPECT_TRUE (absent.err.contains ("No Quarzwell answered")) << absent.err;
@@ -859,8 +942,8 @@ TEST_F (CliTest, PresetPushedAndPulledBackIdentical)
 
     const auto r = withSimulator ({ "preset", "push", file.getFullPathName(), "9", "--verify" });
     ASSERT_EQ (r.exitCode, 0) << r.err;
-    EXPECT_TRUE (r.out.contains ("Slot 9 was read back")) << r.out;
-    EXPECT_TRUE (r.out.contains ("is stored in slot 9.")) << r.out;
+    EXPECT_EQ (r.out, "The preset of " + file.getFullPathName() + " is stored in slot 9.\n"
+                      "Slot 9 was read back: it holds the preset of the file.\n");
     // Seen on the wire: the upload carried the file's bytes, the store named
     // slot 9, and the dump of slot 9 that followed brought the same bytes back.
     EXPECT_EQ (presetBytes ("in"), preset);
@@ -918,10 +1001,11 @@ TEST_F (CliTest, BadPresetFilesAreRefusedBeforeTheInstrumentIsTouched)
         const char* sentence;
     };
     const Case cases[] {
-        { text, "This file is not an ulverin crypted firmware file." },
-        { firmwareKeyed, "This file is not an ulverin crypted firmware file." },
+        { text, " is not a valid preset file." },
+        { firmwareKeyed, " is not a valid preset file." },
         { shortPreset, "is incomplete: it holds 40 of the 87 bytes of a preset." },
-        { missing, "There is no file" },
+        { missing, "There is no file " },
+        { folder, " is a folder, not a preset file." },
         { oneTooMany, "is too large for a preset file: a preset file holds at most 114 bytes." },
         { huge, "is too large for a preset file: a preset file holds at most 114 bytes." },
     };
@@ -934,7 +1018,11 @@ TEST_F (CliTest, BadPresetFilesAreRefusedBeforeTheInstrumentIsTouched)
                 args.push_back ("4");
             const auto r = withSimulator (args);
             EXPECT_EQ (r.exitCode, 4);
+            // One line that names the file and says what is wrong with it.
+            EXPECT_TRUE (r.err.startsWith ("quarzwell: ")) << r.err;
+            EXPECT_TRUE (r.err.contains (c.file.getFullPathName())) << r.err;
             EXPECT_TRUE (r.err.contains (c.sentence)) << r.err;
+            EXPECT_EQ (r.err.indexOfChar ('\n'), r.err.length() - 1) << r.err;
             EXPECT_TRUE (r.out.isEmpty()) << r.out;
             EXPECT_TRUE (traced ("in").empty());
         }
@@ -1029,10 +1117,12 @@ TEST_F (CliTest, PresetTransfersThatFailSayWhyAndChangeNothing)
     // An upload that every message acknowledged but that the slot does not hold fails its check.
     const auto notStored = withSimulator ({ "preset", "push", file.getFullPathName(), "6", "--verify" }, "preset-no-store");
     EXPECT_EQ (notStored.exitCode, 3);
-    EXPECT_TRUE (notStored.err.contains ("Slot 6 does not hold the preset of " + file.getFullPathName())) << notStored.err;
+    EXPECT_TRUE (notStored.err.contains ("Slot 6 does not hold the preset of the file \"" + file.getFullPathName()
+                                         + "\" after the upload: the instrument did not store it."))
+        << notStored.err;
 
-    EXPECT_EQ (withoutSimulator ({ "preset", "push", file.getFullPathName(), "6" }).exitCode, 2);
-    EXPECT_EQ (withoutSimulator ({ "preset", "pull", "6", target.getFullPathName() }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "preset", "push", file.getFullPathName(), "6" }).exitCode, notFoundWithoutSimulator());
+    EXPECT_EQ (withoutSimulator ({ "preset", "pull", "6", target.getFullPathName() }).exitCode, notFoundWithoutSimulator());
 }
 
 //==============================================================================
@@ -1089,6 +1179,20 @@ TEST_F (CliTest, BacksUpARangeOfSlotsAndSendsItBack)
     EXPECT_FALSE (partial.getChildFile ("Slot 122.preset").exists());
     EXPECT_TRUE (partial.getChildFile ("Slot 123.preset").existsAsFile());
 
+    // One slot is one slot, backing up and sending back: the progress names
+    // the slots that have a file, not the whole range looked at.
+    const auto one = folder.getChildFile ("one");
+    const auto single = withSimulator ({ "preset", "backup", one.getFullPathName(), "--slots", "7" });
+    ASSERT_EQ (single.exitCode, 0) << single.err;
+    EXPECT_TRUE (single.err.contains ("Backing up slot 7: slot 7 (1 of 1)")) << single.err;
+    trace.deleteFile();
+    const auto sentOne = withSimulator ({ "--yes", "preset", "restore", one.getFullPathName() });
+    ASSERT_EQ (sentOne.exitCode, 0) << sentOne.err;
+    EXPECT_TRUE (sentOne.err.contains ("Sending a preset to slot 7: slot 7 (1 of 1)")) << sentOne.err;
+    EXPECT_FALSE (sentOne.err.contains ("slots 0-127")) << sentOne.err;
+    ASSERT_EQ (sentWithCommand (0x1b).size(), 1u);
+    EXPECT_EQ (sentWithCommand (0x1b)[0][9], 7);
+
     for (auto* range : { "5-3", "0-128", "x" })
     {
         const auto misuse = withoutSimulator ({ "preset", "backup", partial.getFullPathName(), "--slots", range });
@@ -1129,9 +1233,9 @@ TEST_F (CliTest, EachFileInputTakesOnlyAGoodFileOfItsKind)
         std::vector<std::string> (*arguments) (const std::string& path);
     };
     const Input inputs[] = {
-        { "preset check", goodPreset, "preset file", 114, "This file is not an ulverin crypted firmware file.", false,
+        { "preset check", goodPreset, "preset file", 114, " is not a valid preset file.", false,
           [] (const std::string& p) { return std::vector<std::string> { "preset", "check", p }; } },
-        { "preset push", goodPreset, "preset file", 114, "This file is not an ulverin crypted firmware file.", false,
+        { "preset push", goodPreset, "preset file", 114, " is not a valid preset file.", false,
           // read back: a store is never answered, so the tool could end before the trace shows it
           [] (const std::string& p) { return std::vector<std::string> { "preset", "push", p, "5", "--verify" }; } },
         { "a slot file of preset restore", goodPreset, "preset file", 114,
@@ -1141,11 +1245,9 @@ TEST_F (CliTest, EachFileInputTakesOnlyAGoodFileOfItsKind)
           } },
         { "restore", goodBackup, "settings backup", 64 * 1024, " is not a settings backup: it does not hold receive-channel.",
           false, [] (const std::string& p) { return std::vector<std::string> { "restore", p }; } },
-        { "firmware check", goodRelease, "firmware release file", 524313,
-          "This file is not an ulverin crypted firmware file.", false,
+        { "firmware check", goodRelease, "firmware release file", 524313, " is not a firmware release file.", false,
           [] (const std::string& p) { return std::vector<std::string> { "firmware", "check", p }; } },
-        { "firmware update", goodRelease, "firmware release file", 524313,
-          "This file is not an ulverin crypted firmware file.", false,
+        { "firmware update", goodRelease, "firmware release file", 524313, " is not a firmware release file.", false,
           [] (const std::string& p) { return std::vector<std::string> { "--yes", "firmware", "update", p }; } },
     };
 
@@ -1273,9 +1375,14 @@ TEST_F (CliTest, ChecksReleaseFilesWithoutTouchingTheInstrument)
             const auto r = withSimulator ({ "firmware", command, c.file.getFullPathName(), "--yes" });
             EXPECT_EQ (r.exitCode, 4);
             EXPECT_TRUE (r.err.contains (c.sentence)) << r.err;
+            EXPECT_EQ (r.err.indexOfChar ('\n'), r.err.length() - 1) << "one line: " << r.err;
             EXPECT_TRUE (traced ("in").empty());
         }
-    EXPECT_TRUE (withSimulator ({ "firmware", "check", text.getFullPathName() }).err.contains ("Checking error"));
+    // One sentence, the tool's, without the reader's "Checking error" line before it.
+    EXPECT_EQ (withSimulator ({ "firmware", "check", text.getFullPathName() }).err,
+               "quarzwell: " + text.getFullPathName() + " is not a firmware release file.\n");
+    EXPECT_EQ (withSimulator ({ "firmware", "check", folder.getFullPathName() }).err,
+               "quarzwell: " + folder.getFullPathName() + " is a folder, not a firmware release file.\n");
     EXPECT_FALSE (missing.exists());
 
     // An image that fills the instrument's flash exactly is still a release.
@@ -1335,7 +1442,7 @@ TEST_F (CliTest, FirmwareUpdateStopsClearly)
     EXPECT_TRUE (unconfirmed.err.contains ("--yes")) << unconfirmed.err;
     EXPECT_TRUE (sentWithCommand (0x00).empty());
 
-    EXPECT_EQ (withoutSimulator ({ "firmware", "update", "--yes" }).exitCode, 2);
+    EXPECT_EQ (withoutSimulator ({ "firmware", "update", "--yes" }).exitCode, notFoundWithoutSimulator());
 
     trace.deleteFile();
     const auto stopped = withSimulator ({ "firmware", "update", "--yes" }, "bootloader,bl-stop-after=40");

@@ -2,8 +2,13 @@
 
 #include "device/Detection.h"
 #include "device/DeviceState.h"
+#include "device/PortSearch.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace testing_support;
 
@@ -17,14 +22,14 @@ struct RunResult
     std::string output; // what it wrote to the standard output
 };
 
-RunResult detectOnce()
+RunResult detectOnce (const juce::StringArray& knownOutputs = {})
 {
     HWDetector::setIdentityFamily (0x04, 0x00);
     HWDetector::setIdentityMember (0x01, 0x01);
     RunResult result;
     ::testing::internal::CaptureStdout();
     {
-        HWDetector::DetectionRun run;
+        HWDetector::DetectionRun run (knownOutputs);
         run.run ([&] (double p) { result.progress.push_back (p); });
     }
     result.output = ::testing::internal::GetCapturedStdout();
@@ -41,12 +46,25 @@ int identityRequestsReceived (const SimulatedInstrument& instrument)
     return count;
 }
 
+// The bar of a run that found nothing: full after the ten slices of its wait.
+const std::vector<double> fullProgress { 0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0 };
+
 void expectProgress (const std::vector<double>& actual, const std::vector<double>& expected)
 {
     ASSERT_EQ (actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_NEAR (actual[i], expected[i], 1e-9) << "progress value " << i;
 }
+
+// An output that only counts what is sent to it.
+struct SilentOutput
+{
+    SilentOutput (VirtualMidiPorts& ports, const juce::String& name)
+    {
+        ports.addSink (name, [this] (const juce::MidiMessage&) { ++received; });
+    }
+    std::atomic<int> received { 0 };
+};
 } // namespace
 
 TEST (Detection, NoOutputAtAllEndsAtOnceWithProgressZero)
@@ -82,21 +100,23 @@ TEST (Detection, FindsTheInstrumentAndRecordsPortsAndVersion)
     HWDetector::getFirmwareVersion (a, b, c, d);
     EXPECT_EQ (std::vector<int> ({ a, b, c, d }), std::vector<int> ({ 1, 0, 7, 1 }));
     expectProgress (result.progress, { 0.0 });
+    // One output asked, its one request answered: nothing to confirm.
+    EXPECT_EQ (identityRequestsReceived (instrument), 1);
     EXPECT_NE (result.output.find ("Unable to open 0 \n"), std::string::npos);
     EXPECT_NE (result.output.find ("Device family member2 : 1 !\n"), std::string::npos);
 }
 
-TEST (Detection, AReplyOnAnotherDevicesInputIsTakenWithTheAskedOutput)
+TEST (Detection, AReplyOnAnotherDevicesInputIsTakenWithTheOutputThatReachesIt)
 {
     // The instrument is asked through "Desk Out" (the second output) and answers
-    // on "Desk In", which belongs to no output at all.
+    // on "Other In", which belongs to no output at all.
     VirtualMidiPorts ports;
     ports.addSource ("Desk In");
     SimulatedInstrument instrument;
-    auto deskIn = ports.addSource ("Other In");
-    ports.addSink ("Silent Out", nullptr);
+    auto otherIn = ports.addSource ("Other In");
+    SilentOutput silent (ports, "Silent Out");
     ports.addSink ("Desk Out", [&] (const juce::MidiMessage& m) { instrument.receive (m); });
-    instrument.setSender ([deskIn] (const juce::MidiMessage& m) { deskIn->send (m); });
+    instrument.setSender ([otherIn] (const juce::MidiMessage& m) { otherIn->send (m); });
     setMidiPorts (&ports);
 
     auto result = detectOnce();
@@ -105,55 +125,22 @@ TEST (Detection, AReplyOnAnotherDevicesInputIsTakenWithTheAskedOutput)
     ASSERT_TRUE (result.found);
     EXPECT_EQ (deviceState().inputDeviceIndex, 1);
     EXPECT_EQ (deviceState().outputDeviceIndex, 1);
-    // The silent output costs its five steps: one after the first wait, four at the second.
-    expectProgress (result.progress, { 0.0, 0.1, 0.5 });
+    expectProgress (result.progress, { 0.0 });
+    // The silent output, tried first, was asked in the first round and once
+    // more on its own, which went unanswered.
+    EXPECT_EQ (silent.received, 2);
 }
 
-namespace
+TEST (Detection, BehindSilentOutputsTheInstrumentConfirmsItsPair)
 {
-int identityRepliesSent (const SimulatedInstrument& instrument)
-{
-    int count = 0;
-    for (auto& m : instrument.sentMessages())
-        count += m.getRawDataSize() == 17 && m.getRawData()[4] == 0x02 ? 1 : 0;
-    return count;
-}
-} // namespace
-
-TEST (Detection, ALateReplyToOneOutputIsNotTakenForTheNext)
-{
-    // The instrument on output 0 answers every request 1,150 ms late, after
-    // the 1 s that a try waits; output 1 is another device, which never
-    // answers. Its late replies come while output 1 is asked.
-    VirtualMidiPorts ports;
-    SimulatorOptions late;
-    late.replyDelayMs = 1150;
-    SimulatedInstrument instrument (late);
-    instrument.attachTo (ports);
-    ports.addSource ("Other synth");
-    ports.addSink ("Other synth", nullptr);
-    setMidiPorts (&ports);
-    deviceState().outputDeviceIndex = -1;
-
-    auto result = detectOnce();
-    setMidiPorts (nullptr);
-
-    EXPECT_FALSE (result.found);
-    EXPECT_EQ (deviceState().outputDeviceIndex, -1);
-    EXPECT_EQ (identityRequestsReceived (instrument), 2);
-    EXPECT_EQ (identityRepliesSent (instrument), 2); // both came, and neither was taken
-}
-
-TEST (Detection, AfterOutputsThatDidNotAnswerTheInstrumentConfirmsItsPair)
-{
-    // Two silent outputs leave four requests that a late reply could still
-    // answer: the instrument is asked four more times before its pair is taken.
+    // Two silent outputs leave two requests that a late reply could still
+    // answer: the instrument's own output must bring three replies before its
+    // pair is taken. Its port of the same name is asked, the silent ones never again.
     for (const int replyDelay : { 0, 300 })
     {
         SCOPED_TRACE (replyDelay);
         VirtualMidiPorts ports;
-        ports.addSink ("Silent 1", nullptr);
-        ports.addSink ("Silent 2", nullptr);
+        SilentOutput first (ports, "Midi Through Port-0"), second (ports, "Midi Through Port-1");
         SimulatorOptions options;
         options.replyDelayMs = replyDelay;
         SimulatedInstrument instrument (options);
@@ -166,8 +153,46 @@ TEST (Detection, AfterOutputsThatDidNotAnswerTheInstrumentConfirmsItsPair)
         ASSERT_TRUE (result.found);
         EXPECT_EQ (deviceState().outputDeviceIndex, 2);
         EXPECT_EQ (deviceState().inputDeviceIndex, 0);
-        EXPECT_EQ (identityRequestsReceived (instrument), 1 + 4);
+        EXPECT_EQ (identityRequestsReceived (instrument), 1 + 3);
+        EXPECT_EQ (first.received, 1);
+        EXPECT_EQ (second.received, 1);
     }
+}
+
+TEST (Detection, ALateReplyToTheFirstRoundIsNotTakenForAnotherOutput)
+{
+    // The instrument is reached by two outputs: its own and, later, a thru
+    // box that hands each message on 250 ms late. A silent output is listed
+    // first and no output has the name of the instrument's input, so the
+    // silent one is tried first: the reply to the thru box's request of the
+    // first round comes while it is asked, and must not be taken for its answer.
+    VirtualMidiPorts ports;
+    SimulatorOptions options;
+    options.replyDelayMs = 50;
+    SimulatedInstrument instrument (options);
+    auto synthIn = ports.addSource ("Synth In");
+    instrument.setSender ([synthIn] (const juce::MidiMessage& m) { synthIn->send (m); });
+    SilentOutput silent (ports, "Silent Out");
+    std::vector<std::thread> thruDeliveries;
+    ports.addSink ("Thru Out", [&] (const juce::MidiMessage& m) {
+        thruDeliveries.emplace_back ([&instrument, m] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+            instrument.receive (m);
+        });
+    });
+    ports.addSink ("Synth Out", [&] (const juce::MidiMessage& m) { instrument.receive (m); });
+    setMidiPorts (&ports);
+
+    auto result = detectOnce();
+    setMidiPorts (nullptr);
+    for (auto& delivery : thruDeliveries)
+        delivery.join();
+
+    ASSERT_TRUE (result.found);
+    EXPECT_EQ (deviceState().inputDeviceIndex, 0);
+    EXPECT_NE (deviceState().outputDeviceIndex, 0) << "the silent output was taken for the instrument's";
+    // The first round, then once more alone and again after the late reply.
+    EXPECT_EQ (silent.received, 3);
 }
 
 TEST (Detection, RepliesThatAreTakenOrRefused)
@@ -176,20 +201,18 @@ TEST (Detection, RepliesThatAreTakenOrRefused)
     {
         const char* options;
         bool found;
-        int requests;                  // Identity Requests the instrument received
-        std::vector<double> progress;  // one output
     };
     const Case cases[] = {
-        { "", true, 1, { 0.0 } },
-        { "device-id=127", true, 1, { 0.0 } },
-        { "device-id=5", false, 5, { 0.0 } },              // taken, not accepted: every try, no steps
-        { "foreign-maker", false, 1, { 0.0, 1.0 } },       // another maker: the output's tries end
-        { "member=1.2", false, 1, { 0.0, 1.0 } },
-        { "no-identity", false, 2, { 0.0, 0.2, 1.0 } },    // one full wait, then one short one
-        { "truncated-identity", false, 2, { 0.0, 0.2, 1.0 } }, // never read: as if nothing came
-        { "noise", true, 1, { 0.0 } },                     // notes and a settings SysEx are ignored
-        { "oversize", true, 1, { 0.0 } },
-        { "late-reply=300", true, 1, { 0.0 } },
+        { "", true },
+        { "device-id=127", true },
+        { "device-id=5", false },          // ours, but not a device id that is accepted
+        { "foreign-maker", false },
+        { "member=1.2", false },
+        { "no-identity", false },
+        { "truncated-identity", false },   // never read: as if nothing came
+        { "noise", true },                 // notes and a settings SysEx are ignored
+        { "oversize", true },
+        { "late-reply=300", true },
     };
 
     for (const auto& c : cases)
@@ -202,8 +225,57 @@ TEST (Detection, RepliesThatAreTakenOrRefused)
 
         auto result = detectOnce();
         EXPECT_EQ (result.found, c.found);
-        expectProgress (result.progress, c.progress);
-        EXPECT_EQ (identityRequestsReceived (rig.instrument), c.requests);
+        // One output: one request, whatever the answer.
+        EXPECT_EQ (identityRequestsReceived (rig.instrument), 1);
+        if (! c.found)
+            expectProgress (result.progress, fullProgress);
+        else
+            EXPECT_LT (result.progress.back(), 1.0) << "the bar is full only when nothing answered";
+    }
+}
+
+TEST (Detection, OutputsKnownBeforeAreNotAsked)
+{
+    VirtualMidiPorts ports;
+    SilentOutput through (ports, "Midi Through Port-0");
+    SimulatedInstrument instrument;
+    instrument.attachTo (ports);
+    setMidiPorts (&ports);
+
+    // Both known: nothing goes out, and nothing is found.
+    auto none = detectOnce ({ "Quarzwell Simulator", "Midi Through Port-0" });
+    EXPECT_FALSE (none.found);
+    expectProgress (none.progress, { 0.0 });
+    EXPECT_EQ (through.received, 0);
+    EXPECT_EQ (identityRequestsReceived (instrument), 0);
+
+    // The through port known: only the instrument is asked.
+    auto found = detectOnce ({ "Midi Through Port-0" });
+    setMidiPorts (nullptr);
+    EXPECT_TRUE (found.found);
+    EXPECT_EQ (through.received, 0);
+    EXPECT_EQ (identityRequestsReceived (instrument), 1);
+}
+
+TEST (Detection, PortsUnknownToAListAreCountedByName)
+{
+    struct Case
+    {
+        juce::StringArray known, names;
+        std::vector<int> unknown;
+    };
+    const Case cases[] = {
+        { {}, { "A", "B" }, { 0, 1 } },
+        { { "A" }, { "A", "B" }, { 1 } },
+        { { "B", "A" }, { "A", "B" }, {} },         // the order does not matter
+        { { "A" }, { "A", "A" }, { 1 } },           // a second port of a known name is new
+        { { "A", "A" }, { "A" }, {} },
+        { { "C" }, { "A" }, { 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.known.joinIntoString (",") + " / " + c.names.joinIntoString (","));
+        EXPECT_EQ (HWDetector::unknownPorts (c.known, c.names), c.unknown);
     }
 }
 
@@ -269,3 +341,66 @@ TEST (Detection, OpenInstrumentPortsOpensThePairOrNothing)
         EXPECT_EQ (output, nullptr);
     }
 }
+
+namespace
+{
+// Ports as ALSA lists them: each with its client:port address, two instruments
+// of the same name, and the inputs in another order than the outputs.
+class AlsaLikePorts : public MidiPortSystem
+{
+public:
+    juce::StringArray getInputNames() override { return { "Quarzwell MIDI 1", "Midi Through Port-0", "Quarzwell MIDI 1" }; }
+    juce::StringArray getOutputNames() override { return { "Midi Through Port-0", "Quarzwell MIDI 1", "Quarzwell MIDI 1" }; }
+    juce::StringArray getInputAddresses() override { return { "28:0", "14:0", "24:0" }; }
+    juce::StringArray getOutputAddresses() override { return { "14:0", "24:0", "28:0" }; }
+    std::unique_ptr<MidiInputPort> openInput (int, MidiInputPortCallback*) override { return nullptr; }
+    std::unique_ptr<MidiOutputPort> openOutput (int) override { return nullptr; }
+};
+} // namespace
+
+TEST (PortLookup, ByNumberNameAddressOrAPartOfANameThatOnlyOneHolds)
+{
+    AlsaLikePorts ports;
+    setMidiPorts (&ports);
+    struct Case
+    {
+        const char* port;
+        int input, output; // -1: no pair
+        const char* ambiguous;
+    };
+    const Case cases[] {
+        { "0", 1, 0, "" },
+        { "002", 0, 2, "" }, // a number, leading zeros and all
+        { "3", -1, -1, "" },
+        { "Midi Through Port-0", 1, 0, "" },
+        // an output of a name the others share: the input at its address
+        { "Quarzwell MIDI 1", 2, 1, "" },
+        // an address pairs the output with the input at the same address
+        { "24:0", 2, 1, "" },
+        { "28:0", 0, 2, "" },
+        { "14:1", -1, -1, "" },
+        { "through", 1, 0, "" },
+        { "quarzwell", -1, -1, "1 \"Quarzwell MIDI 1\", 2 \"Quarzwell MIDI 1\"" },
+        { "i", -1, -1, "0 \"Midi Through Port-0\", 1 \"Quarzwell MIDI 1\", 2 \"Quarzwell MIDI 1\"" },
+        { "Synth", -1, -1, "" },
+        { "", -1, -1, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.port);
+        const auto found = HWDetector::findPortPair (c.port);
+        EXPECT_EQ (found.pair ? found.pair->input : -1, c.input);
+        EXPECT_EQ (found.pair ? found.pair->output : -1, c.output);
+        EXPECT_EQ (found.ambiguous.joinIntoString (", "), c.ambiguous);
+    }
+    setMidiPorts (nullptr);
+}
+
+#if JUCE_LINUX
+TEST (PortLookup, AlsaAddressesFromJuceIdentifiers)
+{
+    for (const auto& [identifier, address] : std::initializer_list<std::pair<const char*, const char*>> {
+             { "24-0", "24:0" }, { "128-3", "128:3" }, { "24", "" }, { "-0", "" }, { "a-b", "" }, { "", "" } })
+        EXPECT_EQ (SystemMidiPorts::addressFromIdentifier (identifier), juce::String (address)) << identifier;
+}
+#endif

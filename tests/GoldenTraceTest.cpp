@@ -195,7 +195,9 @@ TEST_F (GoldenTraceTest, APresetFetchAndSend)
     app.getSession().getLink().noteSignOfLife (juce::Time::getMillisecondCounter());
     app.actionListenerCallback ("DRSL 12 " + file.getFullPathName());
     ASSERT_TRUE (waitUntil ([&] { return rig.instrument.presetInSlot (12) == sound (3); }));
-    EXPECT_TRUE (boxes.shown().empty());
+    // The store is never answered: the slot is fetched back before "stored" is said.
+    EXPECT_EQ (boxes.countTitled ("Send to slot :"), 1);
+    EXPECT_EQ (boxes.shown().size(), 1u);
     app.shutdown();
     expectGolden ("preset-fetch-send", trace);
 }

@@ -58,7 +58,11 @@ TEST (PresetActions, ASlotRoundTripsThroughAFileIntoAnotherSlot)
 
     EXPECT_TRUE (waitUntil ([&] { return link.rig.instrument.presetInSlot (5) == stored; }));
     EXPECT_EQ (link.rig.instrument.presetInSlot (3), stored);
-    EXPECT_TRUE (desk.dialogs.shown().empty());
+    // Said only once the slot, read back, holds the preset.
+    ASSERT_EQ (desk.dialogs.shown().size(), 1u);
+    EXPECT_EQ (desk.dialogs.shown()[0].icon, DialogIcon::information);
+    EXPECT_EQ (desk.dialogs.shown()[0].message, "The preset \"from slot three\" is stored in slot 5: read back, the slot "
+                                                "holds it.");
 }
 
 TEST (PresetActions, SendingAFileThatIsNoPresetFileSendsNothing)

@@ -370,7 +370,8 @@ TEST (DeletePresets, MovesTheFilesToTheTrashWithRecordsThatRestoreThem)
     EXPECT_EQ (question.kind, DialogKind::okCancel);
     EXPECT_EQ (question.icon, DialogIcon::question);
     EXPECT_EQ (question.title, "Delete presets :");
-    EXPECT_EQ (question.message, "Are you sure to delete these presets ?");
+    EXPECT_EQ (question.message, "Are you sure to delete these 3 presets? They go to the Trash, from where the file "
+                                 "manager can bring them back.");
 
     EXPECT_FALSE (bass.exists());
     EXPECT_FALSE (strings.exists());
@@ -405,6 +406,9 @@ TEST (DeletePresets, CancelMovesNothing)
     const auto bass = presetFile (desk.root.folder.getChildFile ("bass.preset"), 9);
     desk.dialogs.planOkCancel (false);
     deletePresets ({ bass.getFullPathName() });
+    ASSERT_EQ (desk.dialogs.shown().size(), 1u);
+    EXPECT_EQ (desk.dialogs.shown()[0].message, "Are you sure to delete the preset \"bass\"? It goes to the Trash, "
+                                                "from where the file manager can bring it back.");
     EXPECT_TRUE (bass.existsAsFile());
     EXPECT_FALSE (desk.places.trashFolder().exists());
 }
@@ -434,11 +438,15 @@ struct NamingDialogs : ScriptedDialogs
 
 struct NamingDesk
 {
-    NamingDesk() { setDialogs (&dialogs); }
+    NamingDesk() { setDialogs (&dialogs); folder.createDirectory(); }
     ~NamingDesk() { setDialogs (nullptr); }
+
+    // Files in the folder, folders too.
+    int entries() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
 
     ScriptedDesk desk;
     NamingDialogs dialogs;
+    juce::File folder = desk.root.folder.getChildFile ("presets");
 };
 } // namespace
 
@@ -452,28 +460,91 @@ TEST (CopyOrRenamePreset, NewNamesGetTheExtensionAndTheFileIsCopiedOrMoved)
     };
     for (const auto& c : { Case { true, "warm", "warm.preset" }, Case { false, "warm", "warm.preset" },
                            Case { false, "warm.preset", "warm.preset" }, Case { true, "Warm.PRESET", "Warm.PRESET.preset" },
-                           Case { false, "Warm.Preset", "Warm.Preset.preset" } })
+                           Case { false, "Warm.Preset", "Warm.Preset.preset" }, Case { true, "  warm  ", "warm.preset" },
+                           // a name, not a home folder or a path
+                           Case { false, "~root", "~root.preset" }, Case { true, "..", "...preset" } })
     {
         SCOPED_TRACE (juce::String (c.copy ? "copy " : "rename ") + c.typed);
         NamingDesk naming;
-        const auto source = presetFile (naming.desk.root.folder.getChildFile ("pad.preset"), 10);
+        const auto source = presetFile (naming.folder.getChildFile ("pad.preset"), 10);
         const auto bytes = fileBytes (source);
 
         naming.dialogs.planName (c.typed);
         copyOrRenamePreset (source.getFullPathName(), c.copy);
 
-        EXPECT_EQ (naming.dialogs.offered, juce::StringArray ("pad.preset"));
-        EXPECT_EQ (naming.dialogs.countTitled (c.copy ? "Copy preset :" : "Rename preset :"), 1);
-        EXPECT_EQ (fileBytes (source.getSiblingFile (c.expectedName)), bytes);
+        // Offered without its extension, under a prompt that names it.
+        EXPECT_EQ (naming.dialogs.offered, juce::StringArray ("pad"));
+        ASSERT_EQ (naming.dialogs.shown().size(), 1u);
+        EXPECT_EQ (naming.dialogs.shown()[0].title, c.copy ? "Copy preset :" : "Rename preset :");
+        EXPECT_EQ (naming.dialogs.shown()[0].message, c.copy ? "Name of the copy of \"pad\":" : "New name of \"pad\":");
+        // Not getSiblingFile, which would read "~root" as a home folder.
+        EXPECT_EQ (fileBytes (juce::File (naming.folder.getFullPathName() + "/" + c.expectedName)), bytes);
         EXPECT_EQ (source.existsAsFile(), c.copy);
-        EXPECT_EQ (naming.dialogs.countTitled ("Overwrite preset :"), 0);
+        EXPECT_EQ (naming.entries(), c.copy ? 2 : 1);
+    }
+}
+
+TEST (CopyOrRenamePreset, CancelChangesNothing)
+{
+    for (const bool copy : { false, true })
+    {
+        SCOPED_TRACE (copy ? "copy" : "rename");
+        NamingDesk naming;
+        const auto source = presetFile (naming.folder.getChildFile ("pad.preset"), 10);
+        naming.dialogs.planName ({}); // Cancel, Escape or the close button
+        copyOrRenamePreset (source.getFullPathName(), copy);
+        EXPECT_EQ (naming.dialogs.shown().size(), 1u);
+        EXPECT_TRUE (source.existsAsFile());
+        EXPECT_EQ (naming.entries(), 1);
+    }
+}
+
+TEST (CopyOrRenamePreset, ANameThatIsNoPlainNameIsRefusedAndAskedAgain)
+{
+    const juce::String sentence = "can't be the name of a preset file: use a name without / or \\, control characters "
+                                  "or more than 200 characters.";
+    struct Case
+    {
+        juce::String typed, said;
+    };
+    const Case cases[] {
+        { "../elsewhere", "\"../elsewhere\" " + sentence },
+        { "sub/pad", "\"sub/pad\" " + sentence },
+        { "/tmp/pad", "\"/tmp/pad\" " + sentence },
+        { "back\\slash", "\"back\\slash\" " + sentence },
+        { "two\nlines", "\"two\nlines\" " + sentence },
+        { juce::String::repeatedString ("x", 201), "\"" + juce::String::repeatedString ("x", 201) + "\" " + sentence },
+        { "   ", "A preset needs a name: type one." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        NamingDesk naming;
+        const auto source = presetFile (naming.folder.getChildFile ("pad.preset"), 10);
+        const auto bytes = fileBytes (source);
+        naming.dialogs.planName (c.typed);
+        naming.dialogs.planName ({});
+        copyOrRenamePreset (source.getFullPathName(), false);
+
+        const auto shown = naming.dialogs.shown();
+        ASSERT_EQ (shown.size(), 3u);
+        EXPECT_EQ (shown[1].kind, DialogKind::message);
+        EXPECT_EQ (shown[1].icon, DialogIcon::warning);
+        EXPECT_EQ (shown[1].title, "Rename preset :");
+        EXPECT_EQ (shown[1].message, c.said);
+        // The dialog comes again with the name as it was typed.
+        EXPECT_EQ (naming.dialogs.offered, juce::StringArray ("pad", c.typed));
+        EXPECT_EQ (fileBytes (source), bytes);
+        EXPECT_EQ (naming.entries(), 1);
+        // nothing beside the folder either
+        EXPECT_EQ (naming.desk.root.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
     }
 }
 
 TEST (CopyOrRenamePreset, AnExistingTargetIsOverwrittenOnlyAfterYes)
 {
     NamingDesk naming;
-    const auto folder = naming.desk.root.folder;
+    const auto folder = naming.folder;
     const auto source = presetFile (folder.getChildFile ("pad.preset"), 11);
     const auto taken = presetFile (folder.getChildFile ("taken.preset"), 12);
     const auto sourceBytes = fileBytes (source), takenBytes = fileBytes (taken);
@@ -483,7 +554,7 @@ TEST (CopyOrRenamePreset, AnExistingTargetIsOverwrittenOnlyAfterYes)
     naming.dialogs.planYesNoCancel (Dialogs::no);
     naming.dialogs.planName ("free");
     copyOrRenamePreset (source.getFullPathName(), true);
-    EXPECT_EQ (naming.dialogs.offered, juce::StringArray ("pad.preset", "taken"));
+    EXPECT_EQ (naming.dialogs.offered, juce::StringArray ("pad", "taken"));
     EXPECT_EQ (fileBytes (taken), takenBytes);
     EXPECT_EQ (fileBytes (folder.getChildFile ("free.preset")), sourceBytes);
 
@@ -491,12 +562,17 @@ TEST (CopyOrRenamePreset, AnExistingTargetIsOverwrittenOnlyAfterYes)
     EXPECT_EQ (question.kind, DialogKind::yesNoCancel);
     EXPECT_EQ (question.icon, DialogIcon::question);
     EXPECT_EQ (question.title, "Overwrite preset :");
-    EXPECT_EQ (question.message, "Are you sure to overwrite the previous preset ?");
+    EXPECT_EQ (question.message, "A preset named \"taken\" exists already. Replace it with a copy of \"pad\"? No lets "
+                                 "you choose another name.");
 
     // Cancel: nothing changes.
+    naming.dialogs.clear();
     naming.dialogs.planName ("taken");
     naming.dialogs.planYesNoCancel (Dialogs::cancel);
     copyOrRenamePreset (source.getFullPathName(), false);
+    EXPECT_EQ (naming.dialogs.shown()[1].message,
+               "A preset named \"taken\" exists already. Replace it with \"pad\", renamed? No lets you choose another "
+               "name.");
     EXPECT_EQ (fileBytes (source), sourceBytes);
     EXPECT_EQ (fileBytes (taken), takenBytes);
 
@@ -506,23 +582,46 @@ TEST (CopyOrRenamePreset, AnExistingTargetIsOverwrittenOnlyAfterYes)
     copyOrRenamePreset (source.getFullPathName(), false);
     EXPECT_FALSE (source.exists());
     EXPECT_EQ (fileBytes (taken), sourceBytes);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2); // taken and free
 }
 
-TEST (CopyOrRenamePreset, RenamingToItsOwnNameAsksAndLeavesTheFileAsItWas)
+TEST (CopyOrRenamePreset, ItsOwnNameIsNotAskedAbout)
 {
-    for (const bool copy : { false, true })
-    {
-        SCOPED_TRACE (copy ? "copy" : "rename");
-        NamingDesk naming;
-        const auto source = presetFile (naming.desk.root.folder.getChildFile ("pad.preset"), 13);
-        const auto bytes = fileBytes (source);
+    NamingDesk naming;
+    const auto source = presetFile (naming.folder.getChildFile ("pad.preset"), 13);
+    const auto bytes = fileBytes (source);
 
-        naming.dialogs.planName ("pad");
-        naming.dialogs.planYesNoCancel (Dialogs::yes);
-        copyOrRenamePreset (source.getFullPathName(), copy);
+    // Renamed to the name it has: nothing to do, nothing said.
+    naming.dialogs.planName ("pad");
+    copyOrRenamePreset (source.getFullPathName(), false);
+    EXPECT_EQ (naming.dialogs.shown().size(), 1u);
+    EXPECT_EQ (fileBytes (source), bytes);
 
-        EXPECT_EQ (naming.dialogs.countTitled ("Overwrite preset :"), 1);
-        EXPECT_EQ (fileBytes (source), bytes);
-        EXPECT_EQ (naming.desk.root.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
-    }
+    // A copy onto itself would be no copy: the user is told and asked again.
+    naming.dialogs.clear();
+    naming.dialogs.planName ("pad");
+    naming.dialogs.planName ({});
+    copyOrRenamePreset (source.getFullPathName(), true);
+    const auto shown = naming.dialogs.shown();
+    ASSERT_EQ (shown.size(), 3u);
+    EXPECT_EQ (shown[1].message, "A copy needs a name of its own: \"pad\" is the preset it copies.");
+    EXPECT_EQ (shown[2].kind, DialogKind::askName);
+    EXPECT_EQ (naming.dialogs.countTitled ("Overwrite preset :"), 0);
+    EXPECT_EQ (fileBytes (source), bytes);
+    EXPECT_EQ (naming.entries(), 1);
+}
+
+TEST (CopyOrRenamePreset, AFolderOfThatNameIsRefused)
+{
+    NamingDesk naming;
+    const auto source = presetFile (naming.folder.getChildFile ("pad.preset"), 14);
+    const auto folder = naming.folder.getChildFile ("old.preset");
+    ASSERT_TRUE (folder.createDirectory());
+    naming.dialogs.planName ("old");
+    naming.dialogs.planName ({});
+    copyOrRenamePreset (source.getFullPathName(), false);
+    ASSERT_EQ (naming.dialogs.shown().size(), 3u);
+    EXPECT_EQ (naming.dialogs.shown()[1].message, "\"old\" is the name of a folder there: choose another name.");
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (source.existsAsFile());
 }

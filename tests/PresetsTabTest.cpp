@@ -468,8 +468,12 @@ TEST_F (PresetsTabTest, FetchAndSendForASlotAbove99AreByteExactOnTheInstrumentsT
         const auto content = rig.instrument.presetInSlot (121);
         return std::vector<uint8_t> (content.begin(), content.end()) == patternBytes (41);
     }));
-    ASSERT_GE (boxes.countTitled ("Send to slot :"), 1);
-    EXPECT_EQ (boxes.shown().back().message, "Replace the preset in slot 121 with Lead?");
+    // The question, then, once the slot is read back, the word that it is done.
+    ASSERT_TRUE (waitUntil ([&] { return boxes.countTitled ("Send to slot :") == 2; }));
+    const auto shown = boxes.shown();
+    EXPECT_EQ (shown[shown.size() - 2].message, "Replace the preset in slot 121 with Lead?");
+    EXPECT_EQ (shown.back().icon, DialogIcon::information);
+    EXPECT_EQ (shown.back().message, "The preset \"Lead\" is stored in slot 121: read back, the slot holds it.");
 
     ASSERT_TRUE (waitUntil ([&] {
         messages = readTrace (trace);
@@ -489,7 +493,10 @@ TEST_F (PresetsTabTest, FetchAndSendForASlotAbove99AreByteExactOnTheInstrumentsT
         if (isFrame (*m, 0x1b))
             storeSlot = m->bytes[9];
     }
-    EXPECT_EQ (commands, std::vector<uint8_t> ({ 0x15, 0x16, 0x16, 0x16, 0x16, 0x16, 0x17, 0x1b }));
+    // the upload, the store, then the dump of the slot that checks it, each
+    // of its five messages acknowledged
+    EXPECT_EQ (commands, std::vector<uint8_t> ({ 0x15, 0x16, 0x16, 0x16, 0x16, 0x16, 0x17, 0x1b, 0x1a, 0x19, 0x18, 0x18,
+                                                 0x18, 0x18, 0x18 }));
     EXPECT_EQ (uploaded, patternBytes (41));
     EXPECT_EQ (storeSlot, 121);
     app.shutdown();

@@ -7,6 +7,7 @@
 #include "app/PanelLook.h"
 #include "app/QuarzwellApplication.h"
 #include "app/Session.h"
+#include "platform/DialogParts.h"
 #include "platform/Places.h"
 #include "platform/WindowDialogs.h"
 #include "presets/PresetFiles.h"
@@ -38,6 +39,43 @@ std::function<void (juce::TopLevelWindow&)> typeName (const char* name)
     };
 }
 
+// Types a name over the proposed one, then ends the dialog with `finish`.
+std::function<void (juce::TopLevelWindow&)> typeThen (const char* name, std::function<void (juce::TopLevelWindow&)> finish)
+{
+    return [name, finish] (juce::TopLevelWindow& window) {
+        x_keyboard::type (name);
+        const auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        ASSERT_NE (field, nullptr) << "the name field has not the focus";
+        ASSERT_TRUE (Mouse::pumpUntil (window, [&] { return field->getText() == name; }, 5000)) << field->getText();
+        finish (window);
+    };
+}
+
+NameForm& nameFormOf (juce::TopLevelWindow& window)
+{
+    return *dynamic_cast<NameForm*> (static_cast<juce::DialogWindow&> (window).getContentComponent());
+}
+
+// The program's real boxes, each question also noted with its title and message.
+class NotingWindowDialogs : public WindowDialogs
+{
+public:
+    using WindowDialogs::WindowDialogs;
+
+    Answer showYesNoCancel (DialogIcon icon, const juce::String& title, const juce::String& message) override
+    {
+        asked.add (title + " " + message);
+        return WindowDialogs::showYesNoCancel (icon, title, message);
+    }
+    bool askForName (const juce::String& title, const juce::String& message, juce::String& name) override
+    {
+        asked.add (title + " " + message + " [" + name + "]");
+        return WindowDialogs::askForName (title, message, name);
+    }
+
+    juce::StringArray asked;
+};
+
 class ProgramKeys : public ::testing::Test
 {
 protected:
@@ -67,7 +105,7 @@ protected:
 
     juce::File root;
     std::unique_ptr<FolderPlaces> placesInFolder;
-    WindowDialogs windowDialogs { &panel_look::get() };
+    NotingWindowDialogs windowDialogs { &panel_look::get() };
 };
 } // namespace
 
@@ -150,6 +188,90 @@ TEST_F (ProgramKeys, PresetQuestionsAnsweredFromTheKeyboard)
         EXPECT_TRUE (question.closedByIt()) << question.problem();
         EXPECT_FALSE (bass.exists());
         EXPECT_TRUE (placesInFolder->trashFolder().getChildFile ("files/Bass.preset").existsAsFile());
+    }
+    app.shutdown();
+}
+
+// Rename and copy as a musician does them: Escape, Cancel and the window
+// manager's close change nothing; the name the preset has, taken with Return,
+// is not asked about; a name that another preset has is asked about by that
+// name, and Return there replaces it.
+TEST_F (ProgramKeys, RenameAndCopyCancelledOrConfirmedFromTheKeyboard)
+{
+    SimulatedRig rig;
+    quarzwellEditorApplication app;
+    app.initialise ({});
+    ASSERT_TRUE (app.getSession().isConnected());
+    auto& tabs = app.getMainWindow().getEditor().getTabs();
+    Mouse::click (*tabs.getTabbedButtonBar().getTabButton (2));
+    auto& tab = app.getMainWindow().getEditor().getPresetsTab();
+
+    const auto folder = presetsFolder();
+    folder.createDirectory();
+    const auto bass = folder.getChildFile ("Bass.preset"), lead = folder.getChildFile ("Lead.preset");
+    bass.replaceWithText ("bass bytes");
+    lead.replaceWithText ("lead bytes");
+    auto unchanged = [&] {
+        EXPECT_EQ (bass.loadFileAsString(), "bass bytes");
+        EXPECT_EQ (lead.loadFileAsString(), "lead bytes");
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    };
+    tab.refresh();
+
+    using Finish = std::function<void (juce::TopLevelWindow&)>;
+    const struct
+    {
+        const char* what;
+        Finish finish;
+        const char* picture; // of the dialog with the name typed, when named
+    } cancels[] = {
+        { "Escape", [] (juce::TopLevelWindow&) { keyboard_testing::tapAll ({ XK_Escape }); },
+          "rename-dialog-in-the-program" },
+        { "Cancel", [] (juce::TopLevelWindow& window) { Mouse::click (nameFormOf (window).getCancelButton()); }, nullptr },
+        { "the window manager's close",
+          [] (juce::TopLevelWindow& window) { keyboard_testing::closeThroughWindowManager (window); }, nullptr },
+    };
+    for (const auto& c : cancels)
+    {
+        SCOPED_TRACE (juce::String ("Rename, a new name typed, then ") + c.what);
+        tab.selectFiles ({ lead });
+        OnDialog naming ("Rename preset :", typeThen ("Other", [&] (juce::TopLevelWindow& window) {
+                             if (c.picture != nullptr)
+                                 keyboard_testing::saveFramedPicture (window, c.picture);
+                             c.finish (window);
+                         }));
+        clickButton (app, tab.getRenameButton(), naming);
+        EXPECT_TRUE (naming.closedByIt()) << naming.problem();
+        unchanged();
+    }
+    EXPECT_EQ (windowDialogs.asked[0], "Rename preset : New name of \"Lead\": [Lead]");
+
+    {
+        SCOPED_TRACE ("Rename, its own name and Return");
+        windowDialogs.asked.clear();
+        tab.selectFiles ({ lead });
+        OnDialog naming ("Rename preset :", keys ({ XK_Return }));
+        clickButton (app, tab.getRenameButton(), naming);
+        EXPECT_TRUE (naming.closedByIt()) << naming.problem();
+        EXPECT_EQ (windowDialogs.asked.size(), 1) << windowDialogs.asked.joinIntoString ("\n");
+        unchanged();
+    }
+    {
+        SCOPED_TRACE ("Copy onto Bass, Return on the question that names it");
+        windowDialogs.asked.clear();
+        tab.selectFiles ({ lead });
+        OnDialog naming ("Copy preset :", typeName ("Bass"));
+        OnDialog question ("Overwrite preset :", [] (juce::TopLevelWindow& window) {
+            keyboard_testing::saveFramedPicture (window, "copy-overwrite-question");
+            keyboard_testing::tapAll ({ XK_Return });
+        }, &naming);
+        clickButton (app, tab.getCopyButton(), question);
+        EXPECT_TRUE (question.closedByIt()) << question.problem();
+        ASSERT_EQ (windowDialogs.asked.size(), 2);
+        EXPECT_EQ (windowDialogs.asked[1], "Overwrite preset : A preset named \"Bass\" exists already. Replace it with a "
+                                           "copy of \"Lead\"? No lets you choose another name.");
+        EXPECT_EQ (bass.loadFileAsString(), "lead bytes");
+        EXPECT_EQ (lead.loadFileAsString(), "lead bytes");
     }
     app.shutdown();
 }

@@ -62,13 +62,18 @@ void nudge (const juce::String& windowId)
     sendClientMessage (windowId, "QUARZWELL_TEST_NUDGE");
 }
 
-// OK on a box of OK and Cancel, clicked with the X server's pointer (no
-// window manager gives a box the keyboard focus here). The box lays out its
-// buttons centred side by side at the foot: OK (about 62 pixels wide) on the
-// left of Cancel (about 88), 16 pixels apart, so OK's middle lies about 52
-// pixels left of the box's. A click that did not land is clicked again while
-// the box is still up. Empty when the box went; else what was seen.
-juce::String clickOkOn (const juce::String& titlePattern, int pid)
+// Where a box's buttons lie: centred side by side at its foot. On a box of OK
+// and Cancel, OK (about 62 pixels wide) is on the left of Cancel (about 88),
+// 16 pixels apart, so OK's middle lies about 52 pixels left of the box's and
+// Cancel's about 39 right of it; a box of OK alone has it in the middle.
+constexpr int okOfTwo = -52, cancelOfTwo = 39, onlyButton = 0;
+
+// A button of a box, clicked with the X server's pointer (no window manager
+// gives a box the keyboard focus here) `fromMiddle` pixels right of the box's
+// middle. A click that did not land is clicked again while the box is still
+// up. Empty when the box clicked went (another of its title may follow it);
+// else what was seen.
+juce::String clickButtonOn (const juce::String& titlePattern, int pid, int fromMiddle)
 {
     juce::String seen;
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -80,17 +85,22 @@ juce::String clickOkOn (const juce::String& titlePattern, int pid)
         juce::StringPairArray geometry;
         for (auto line : juce::StringArray::fromLines (shell))
             geometry.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-        const int x = geometry["X"].getIntValue() + geometry["WIDTH"].getIntValue() / 2 - 52;
+        const int x = geometry["X"].getIntValue() + geometry["WIDTH"].getIntValue() / 2 + fromMiddle;
         const int y = geometry["Y"].getIntValue() + geometry["HEIGHT"].getIntValue() * 95 / 100 - 20;
         run ({ "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y), "click", "1" });
         seen << "clicked " << x << "," << y << " on " << shell.replace ("\n", " ") << "; ";
         if (waitUntil ([&] {
                 nudge (box);
-                return findWindow (titlePattern, pid).isEmpty();
+                return ! program_testing::findWindows (titlePattern, pid).contains (box);
             }, 5000))
             return {};
     }
     return seen + "the box stayed up";
+}
+
+juce::String clickOkOn (const juce::String& titlePattern, int pid)
+{
+    return clickButtonOn (titlePattern, pid, okOfTwo);
 }
 
 // An Active Sensing byte went out after the instrument answered the last get,
@@ -186,6 +196,23 @@ TEST_F (ProgramTest, AClickOnASwitchReachesTheInstrument)
         return std::regex_search (trace.loadFileAsString().toStdString(), lfoSet);
     }, 30000)) << "boxes up: \"" << findWindow ("^(Connection|No instrument found|Update error)$", program.pid) << "\"\n"
                 << trace.loadFileAsString();
+}
+
+// The instrument is plugged in after the start: Cancel on the question, OK on
+// the note that follows, and the program connects by itself when it appears.
+TEST_F (ProgramTest, PluggedInAfterCancelItConnectsWithoutAFurtherBox)
+{
+    RunningProgram program (trace, "plug-in-after=4000");
+    ASSERT_TRUE (program.started());
+    ASSERT_TRUE (waitUntil ([&] { return findWindow ("^No instrument found$", program.pid).isNotEmpty(); }, 30000));
+    EXPECT_EQ (clickButtonOn ("^No instrument found$", program.pid, cancelOfTwo), "");
+    // "Editing is disabled until a valid connection is made."
+    ASSERT_TRUE (waitUntil ([&] { return findWindow ("^No instrument found$", program.pid).isNotEmpty(); }, 10000));
+    EXPECT_EQ (clickButtonOn ("^No instrument found$", program.pid, onlyButton), "");
+
+    ASSERT_TRUE (waitUntil ([&] { return settingsWereRead (trace); }, 30000)) << trace.loadFileAsString();
+    EXPECT_TRUE (findWindow ("^(No instrument found|Connection|Update error)$", program.pid).isEmpty());
+    EXPECT_TRUE (program.isRunning());
 }
 
 //=======================================================================}

@@ -78,7 +78,10 @@ TEST (SettingsText, RefusesWhatItCannotReadAsOneValue)
         { "transmit-channel=all", "\"all\" is not a value of transmit-channel: it takes 1 to 16 (MIDI channels)." },
         { "note-priority=1 (High)", "\"note-priority=1 (High)\" contradicts itself: 1 means Low." },
         { "receive-channel=16 (all channels)", "contradicts itself: 16 means channel 16 (channels count from 1)." },
-        { "legato-mode=0001", "is not a value of legato-mode" },
+        { "legato-mode=+1", "is not a value of legato-mode" },
+        { "legato-mode=1.0", "is not a value of legato-mode" },
+        { "legato-mode=0x1", "is not a value of legato-mode" },
+        { "note-priority=0003", "The value 0003 is out of range for note-priority" },
     };
     for (auto& c : cases)
     {
@@ -86,5 +89,29 @@ TEST (SettingsText, RefusesWhatItCannotReadAsOneValue)
         juce::String error;
         EXPECT_FALSE (parseAssignment (c.text, error).has_value());
         EXPECT_TRUE (error.contains (c.error)) << error;
+    }
+}
+
+// A number is read as decimal digits, leading zeros and all, as for slots and
+// ports: "02" and "0002" are both 2.
+TEST (SettingsText, LeadingZerosDoNotChangeANumber)
+{
+    struct Case
+    {
+        const char* text;
+        int value;
+    };
+    const Case cases[] {
+        { "note-priority=2", 2 },         { "note-priority=02", 2 },      { "note-priority=0002", 2 },
+        { "legato-mode=0001", 1 },        { "receive-channel=016", 15 },  { "receive-channel=channel 09", 8 },
+        { "note-priority=000000000000", 0 },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::String error;
+        const auto parsed = parseAssignment (c.text, error);
+        ASSERT_TRUE (parsed.has_value()) << error;
+        EXPECT_EQ (parsed->value, c.value);
     }
 }

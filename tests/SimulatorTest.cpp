@@ -26,7 +26,7 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
     ASSERT_TRUE (SimulatorOptions::parse ("version=1.0.0.7, bootloader,trace=" + tracePath + ",device-id=127,member=1.2,"
                                           "late-reply=40,answer-limit=3,no-reply,no-identity,wrong-command,"
                                           "foreign-maker,no-active-sensing,noise,oversize,truncated-identity,"
-                                          "sensing-interval=300,sensing-jitter=100",
+                                          "sensing-interval=300,sensing-jitter=100,plug-in-after=500,unplug-after=900",
                                           options, error))
         << error;
     EXPECT_EQ (options.version[3], 7);
@@ -38,6 +38,8 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
     EXPECT_EQ (options.answerLimit, 3);
     EXPECT_EQ (options.activeSensingIntervalMs, 300);
     EXPECT_EQ (options.activeSensingJitterMs, 100);
+    EXPECT_EQ (options.plugInAfterMs, 500);
+    EXPECT_EQ (options.unplugAfterMs, 900);
     EXPECT_TRUE (options.noReply && options.noIdentity && options.wrongCommand && options.foreignMaker
                  && options.noActiveSensing && options.noise && options.oversize && options.truncatedIdentity);
 
@@ -50,6 +52,8 @@ TEST (SimulatorOptions, ParsesEveryOptionAndNamesTheBadOne)
         { "noise=1", "no value" },
         { "sensing-interval=5", "sensing-interval" },
         { "sensing-jitter=-1", "sensing-jitter" },
+        { "plug-in-after=0", "plug-in-after" },
+        { "unplug-after=soon", "unplug-after" },
     };
     for (auto& b : bad)
     {

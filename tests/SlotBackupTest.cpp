@@ -88,7 +88,8 @@ TEST (SlotRange, ReadsASlotOrARangeOfSlots)
         { "0-127", true, 0, 127 }, { "5", true, 5, 5 },      { " 98 - 102 ", true, 98, 102 },
         { "127-127", true, 127, 127 }, { "128", false, 0, 0 }, { "3-2", false, 0, 0 },
         { "-1", false, 0, 0 },     { "1-", false, 0, 0 },    { "a-b", false, 0, 0 },
-        { "", false, 0, 0 },       { "1-2-3", false, 0, 0 }, { "0007", false, 0, 0 },
+        { "", false, 0, 0 },       { "1-2-3", false, 0, 0 }, { "0007", true, 7, 7 },
+        { "007-0010", true, 7, 10 }, { "0x7", false, 0, 0 }, { "+7", false, 0, 0 },
     };
     for (const auto& c : cases)
     {

@@ -231,3 +231,16 @@ TEST (StrictText, PortNamesReadByteByByteAreReadAgainAsUtf8)
     EXPECT_EQ (SystemMidiPorts::nameFromSystem (text), text);
 }
 #endif
+
+TEST (StrictText, DecimalNumbersAsAUserWritesThem)
+{
+    const std::pair<const char*, std::optional<int>> cases[] {
+        { "0", 0 },          { "7", 7 },           { "007", 7 },          { "010", 10 }, // never octal
+        { "999999999", 999999999 }, { "0000000000999999999", 999999999 },
+        { "1000000000", std::nullopt }, // more than nine digits
+        { "", std::nullopt },  { "-1", std::nullopt }, { "+1", std::nullopt }, { " 1", std::nullopt },
+        { "1 ", std::nullopt }, { "0x10", std::nullopt }, { "1e3", std::nullopt }, { "\xd9\xa3", std::nullopt }, // an Arabic-Indic three
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ (decimalNumber (juce::String::fromUTF8 (text)), number) << text;
+}

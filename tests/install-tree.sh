@@ -94,6 +94,26 @@ check="$(printf '%s\n' "$check" | grep -v '^JUCE v')" # a debug build's greeting
 detect="$(QUARZWELL_SIMULATOR=1 quarzwell detect 2>&1)" || fail "quarzwell detect: $detect"
 [[ $detect == *"Firmware version: 1.0.2.1 (current)"* ]] || fail "quarzwell detect said: $detect"
 
+# The manual pages: no warning from groff, the synopsis of get as it should
+# read, the jq example run against the JSON the tool prints, and the exit
+# codes of quarzwell's page the same as those of its --help.
+for page in "$prefix"/share/man/man1/*.1.gz; do
+    warnings="$(gzip -dc "$page" | groff -man -ww -z 2>&1)"
+    [ -z "$warnings" ] || fail "groff warns about $(basename "$page"): $warnings"
+done
+manual="$(MANWIDTH=200 man -l "$prefix/share/man/man1/quarzwell.1.gz" 2>&1)"
+grep -qx ' *get \[NAME\.\.\.\] \[--json\]' <<< "$manual" || fail "the manual's get reads: $(grep ' get ' <<< "$manual")"
+example="$(grep -m1 '| jq ' <<< "$manual" | sed 's/^ *//')"
+if ! command -v jq > /dev/null; then
+    fail "jq is not installed (scripts/install-dependencies.sh installs it)"
+elif [ "$(QUARZWELL_SIMULATOR=1 bash -c "$example" 2>&1)" != 0 ]; then
+    fail "the manual's example '$example' printed: $(QUARZWELL_SIMULATOR=1 bash -c "$example" 2>&1)"
+fi
+codes_in_manual="$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<< "$manual" | grep -oE '^ {7}[0-9]+(, [0-9]+)*' | tr -d ' ' | tr ',' '\n' | sort -n | paste -sd ' ')"
+codes_in_help="$(quarzwell --help | sed -n '/^Exit codes:/,/^$/p' | grep -oE '^  [0-9]+(, [0-9]+)*' | tr -d ' ' | tr ',' '\n' | sort -n | paste -sd ' ')"
+[ -n "$codes_in_help" ] && [ "$codes_in_manual" = "$codes_in_help" ] \
+    || fail "exit codes: the manual lists '$codes_in_manual', --help '$codes_in_help'"
+
 # The bash completion, loaded as bash-completion loads it.
 if [ ! -f /usr/share/bash-completion/bash_completion ]; then
     fail "bash-completion is not installed (scripts/install-dependencies.sh installs it)"
@@ -109,6 +129,27 @@ else
     [ "$(complete_words quarzwell set note-priority=h)" = "high" ] \
         || fail "completion of 'set note-priority=h': $(complete_words quarzwell set note-priority=h)"
     [ "$(complete_words quarzwell get --js)" = "--json" ] || fail "completion of 'get --js'"
+
+    # Port names, spaces and all, quoted for the command line.
+    ports="$(QUARZWELL_SIMULATOR=through-ports=1 complete_words quarzwell --port '')"
+    [ "$ports" = 'Midi\ Through\ Port-0
+Quarzwell\ Simulator' ] || fail "completion of '--port': $ports"
+    ports="$(QUARZWELL_SIMULATOR=through-ports=1 complete_words quarzwell --port '"Quarzwell Si')"
+    [ "$ports" = 'Quarzwell\ Simulator' ] || fail "completion of '--port \"Quarzwell Si': $ports"
+    # Preset files where a preset file goes, release files for the firmware,
+    # folders for the slots; folders also lead to files.
+    touch "Bass pad.preset" notes.txt release.qzf
+    mkdir -p slots
+    offered() { complete_words "$@" | LC_ALL=C sort | paste -sd ,; }
+    for words in "preset push" "preset show" "preset check" "preset pull 3"; do
+        # shellcheck disable=SC2086
+        [ "$(offered quarzwell $words '')" = "Bass pad.preset,slots" ] \
+            || fail "completion of '$words': $(offered quarzwell $words '')"
+    done
+    [ "$(offered quarzwell preset pull '')" = "" ] || fail "completion of 'preset pull' (a slot): $(offered quarzwell preset pull '')"
+    [ "$(offered quarzwell preset backup '')" = "slots" ] || fail "completion of 'preset backup': $(offered quarzwell preset backup '')"
+    [ "$(offered quarzwell firmware update '')" = "release.qzf,slots" ] \
+        || fail "completion of 'firmware update': $(offered quarzwell firmware update '')"
 fi
 
 if [ "$failures" -gt 0 ]; then

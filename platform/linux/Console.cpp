@@ -2,7 +2,6 @@
 
 #include "platform/StrictText.h"
 
-#include <alsa/asoundlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,16 +12,6 @@
 namespace console
 {
 void useUtf8() {}
-
-namespace
-{
-void quietAlsaError (const char*, int, const char*, int, const char*, ...) {}
-} // namespace
-
-void quietSystemMidiErrors()
-{
-    snd_lib_error_set_handler (quietAlsaError);
-}
 
 std::optional<juce::File> workingFolder()
 {

@@ -2,9 +2,21 @@
 
 #include "platform/StrictText.h"
 
+#include <alsa/asoundlib.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace
+{
+void ignoreAlsaError (const char*, int, const char*, int, const char*, ...) {}
+} // namespace
+
+void quietenMidiSystemErrors()
+{
+    snd_lib_error_set_handler (ignoreAlsaError);
+}
 
 MidiSystemState midiSystemState()
 {

@@ -20,8 +20,6 @@ void useUtf8()
     _setmode (_fileno (stderr), _O_BINARY);
 }
 
-void quietSystemMidiErrors() {} // Windows' MIDI prints nothing of its own
-
 std::optional<juce::File> workingFolder()
 {
     const DWORD needed = GetCurrentDirectoryW (0, nullptr);

@@ -7,3 +7,5 @@ MidiSystemState midiSystemState()
 {
     return {};
 }
+
+void quietenMidiSystemErrors() {} // Windows' MIDI prints nothing of its own
