@@ -407,8 +407,13 @@ TEST (DeletePresets, CancelMovesNothing)
     desk.dialogs.planOkCancel (false);
     deletePresets ({ bass.getFullPathName() });
     ASSERT_EQ (desk.dialogs.shown().size(), 1u);
-    EXPECT_EQ (desk.dialogs.shown()[0].message, "Are you sure to delete the preset \"bass\"? It goes to the Trash, "
-                                                "from where the file manager can bring it back.");
+#if JUCE_WINDOWS
+    const juce::String bin = "the Recycle Bin"; // as each desktop names it
+#else
+    const juce::String bin = "the Trash";
+#endif
+    EXPECT_EQ (desk.dialogs.shown()[0].message, "Are you sure to delete the preset \"bass\"? It goes to " + bin
+                                                    + ", from where the file manager can bring it back.");
     EXPECT_TRUE (bass.existsAsFile());
     EXPECT_FALSE (desk.places.trashFolder().exists());
 }
