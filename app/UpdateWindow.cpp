@@ -1,5 +1,7 @@
 #include "app/UpdateWindow.h"
 
+#include "app/PanelLook.h"
+
 namespace HWUpdater
 {
 namespace
@@ -25,6 +27,9 @@ juce::String statusMessage (UpdateStep::Kind kind, bool closing)
 UpdateWindow::UpdateWindow (const UpdateStep& s)
     : juce::ThreadWithProgressWindow ("Firmware update:", true, false, 10000, "Cancel"), step (s)
 {
+    // The panel's look, as the slot progress window: the library's own bar is
+    // dark on the dark box and shows only its percentage.
+    getAlertWindow()->setLookAndFeel (&panel_look::get());
     setStatusMessage (statusMessage (step.kind, programClosing));
 }
 

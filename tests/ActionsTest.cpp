@@ -76,7 +76,9 @@ TEST (ActionParsing, CodesAndTheirArguments)
         EXPECT_EQ (action.names, c.names);
         EXPECT_EQ (action.path, c.path);
         if (c.kind == Kind::setting)
+        {
             EXPECT_EQ (action.setting, c.setting);
+        }
     }
 }
 

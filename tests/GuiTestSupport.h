@@ -53,12 +53,13 @@ struct DesktopHost
 class Mouse
 {
 public:
-    static void moveTo (juce::Component& onWindow, juce::Point<int> screenPosition)
+    // True once the window has heard the pointer there (or was not to hear it).
+    static bool moveTo (juce::Component& onWindow, juce::Point<int> screenPosition)
     {
         // our window above any other one, and the X server's answer handled
         onWindow.getTopLevelComponent()->toFront (false);
         pump (10);
-        movePointer (onWindow, screenPosition);
+        return movePointer (onWindow, screenPosition);
     }
 
     static void press (juce::Component& onWindow, juce::Point<int> screenPosition)
@@ -80,10 +81,18 @@ public:
     }
 
     // A whole click at a point given in the coordinates of `component`.
+    // The window's place as the program knows it can lag behind where a window
+    // manager has just put it, under load: a pointer the window did not hear is
+    // placed again, from the place known then, a few times.
     static void clickAt (juce::Component& component, juce::Point<int> localPoint)
     {
         auto screen = component.localPointToGlobal (localPoint);
-        press (component, screen);
+        for (int attempt = 1; ! moveTo (component, screen) && attempt < 4; ++attempt)
+        {
+            x_pointer::moveTo (screen.x + 1, screen.y + 1);
+            screen = component.localPointToGlobal (localPoint);
+        }
+        setButton (component, true);
         release (component, screen);
         pump();
     }
@@ -182,19 +191,18 @@ private:
         juce::Point<int> place { -1, -1 };
     };
 
-    static void movePointer (juce::Component& onWindow, juce::Point<int> screenPosition)
+    static bool movePointer (juce::Component& onWindow, juce::Point<int> screenPosition)
     {
         const auto from = pointer();
         if (from == screenPosition)
-            return;
+            return true;
         auto& top = *onWindow.getTopLevelComponent();
         const auto area = top.getScreenBounds();
         // A move between two places outside the window reaches it only as a drag.
         const bool windowHearsIt = area.contains (from) || area.contains (screenPosition) || buttonIsDown();
         HandledPointer handled (top);
         x_pointer::moveTo (screenPosition.x, screenPosition.y);
-        if (windowHearsIt)
-            pumpUntil (top, [&] { return handled.place == screenPosition; }, 5000);
+        return ! windowHearsIt || pumpUntil (top, [&] { return handled.place == screenPosition; }, 5000);
     }
 
     static void setButton (juce::Component& onWindow, bool down)
