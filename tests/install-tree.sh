@@ -96,7 +96,9 @@ detect="$(QUARZWELL_SIMULATOR=1 quarzwell detect 2>&1)" || fail "quarzwell detec
 
 # The manual pages: no warning from groff, the synopsis of get as it should
 # read, the jq example run against the JSON the tool prints, and the exit
-# codes of quarzwell's page the same as those of its --help.
+# codes of quarzwell's page the same as those of its --help. The example's
+# standard output is what jq printed (a debug build's library says its version
+# on the standard error).
 for page in "$prefix"/share/man/man1/*.1.gz; do
     warnings="$(gzip -dc "$page" | groff -man -ww -z 2>&1)"
     [ -z "$warnings" ] || fail "groff warns about $(basename "$page"): $warnings"
@@ -106,7 +108,7 @@ grep -qx ' *get \[NAME\.\.\.\] \[--json\]' <<< "$manual" || fail "the manual's g
 example="$(grep -m1 '| jq ' <<< "$manual" | sed 's/^ *//')"
 if ! command -v jq > /dev/null; then
     fail "jq is not installed (scripts/install-dependencies.sh installs it)"
-elif [ "$(QUARZWELL_SIMULATOR=1 bash -c "$example" 2>&1)" != 0 ]; then
+elif [ "$(QUARZWELL_SIMULATOR=1 bash -c "$example" 2>/dev/null)" != 0 ]; then
     fail "the manual's example '$example' printed: $(QUARZWELL_SIMULATOR=1 bash -c "$example" 2>&1)"
 fi
 codes_in_manual="$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<< "$manual" | grep -oE '^ {7}[0-9]+(, [0-9]+)*' | tr -d ' ' | tr ',' '\n' | sort -n | paste -sd ' ')"
