@@ -1,12 +1,12 @@
-// The Identity Reply callback of detection, given any message: it takes a
+// The Identity Reply callback of detection, given any message: it counts a
 // reply only with our maker's id and the family and member codes it looks for,
-// stores the version bytes of that reply and no other, and reads nothing past
-// the message's end (AddressSanitizer).
+// accepts it only from device id 1 or 127, keeps that reply's version bytes and
+// input and no other, and reads nothing past the message's end
+// (AddressSanitizer).
 
 #include "FuzzSupport.h"
 
 #include "device/Detection.h"
-#include "device/DeviceState.h"
 #include "device/SysEx.h"
 
 #include <cstring>
@@ -33,8 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     HWDetector::setIdentityFamily (0x04, 0x00);
     HWDetector::setIdentityMember (0x01, member);
-    const uint8_t before[4] = { 0x55, 0x55, 0x55, 0x55 };
-    deviceState().storeFirmwareVersion (before);
 
     NamedInput input;
     HWDetector::MidiCallback callback;
@@ -44,23 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const bool isReply = m.size() >= 17 && m[0] == 0xf0 && m[4] == 0x02;
     const bool matches = isReply && m[5] == 0x00 && m[6] == manufacturerId[1] && m[7] == manufacturerId[2]
                          && m[8] == 0x04 && m[9] == 0x00 && m[10] == 0x01 && m[11] == member;
+    const bool accepted = matches && (m[2] == HWDetector::expectedDeviceId || m[2] == 127);
 
-    uint8_t version[4];
-    deviceState().loadFirmwareVersion (version);
-    FUZZ_CHECK (callback.identityReceived == isReply, "a message of %zu bytes %s", m.size(),
-                isReply ? "that is an Identity Reply was not taken" : "that is no Identity Reply ended the wait");
-    if (matches)
+    FUZZ_CHECK (callback.matchingReplies() == (matches ? 1 : 0), "a message of %zu bytes %s", m.size(),
+                matches ? "that is a matching Identity Reply was not counted" : "that matches nothing was counted");
+    FUZZ_CHECK (callback.acceptedReplies (nullptr) == (accepted ? 1 : 0), "a reply of device id %d was %s",
+                m.size() > 2 ? (int) m[2] : -1, accepted ? "not accepted" : "accepted");
+    if (accepted)
     {
-        FUZZ_CHECK (callback.replyDeviceId == m[2] && callback.replyInput == &input,
-                    "a matching reply left device id %d", (int) callback.replyDeviceId);
-        FUZZ_CHECK (std::memcmp (version, m.data() + 12, 4) == 0, "a matching reply's version was not stored");
-    }
-    else
-    {
-        FUZZ_CHECK (std::memcmp (version, before, 4) == 0, "a reply that does not match changed the version");
-        if (isReply)
-            FUZZ_CHECK (callback.replyDeviceId == 255, "a reply of another device gave device id %d",
-                        (int) callback.replyDeviceId);
+        const auto reply = callback.waitForAccepted (&input, 0, 0);
+        FUZZ_CHECK (reply.has_value() && reply->input == &input, "the accepted reply is not the input's");
+        FUZZ_CHECK (reply.has_value() && std::memcmp (reply->version.data(), m.data() + 12, 4) == 0,
+                    "the accepted reply's version is not the message's");
     }
     return 0;
 }
